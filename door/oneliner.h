@@ -1,0 +1,4 @@
+// The oneliner door: the whole flow of one call.
+#pragma once
+
+void onelinerMain();

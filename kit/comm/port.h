@@ -1,0 +1,26 @@
+// The port layer: every byte exchanged with the caller passes here, to the
+// FOSSIL driver or to the kit's own UART driver.
+#pragma once
+
+#include <cstdint>
+
+enum class CommDriver : std::uint8_t { fossilDriver = 0, internalDriver = 1 };
+
+extern CommDriver commDriver;
+extern std::uint16_t currentPort;
+extern bool portOpened;
+constexpr std::uint16_t inBufferSize = 2048;
+constexpr std::uint16_t outBufferSize = 256;
+
+void portInit();
+void selectFossil();
+void selectInternalDriver();
+void openPort(std::uint16_t port);
+void closePort();
+void setSpeed(std::uint16_t bps);
+void sendChar(std::uint8_t ch);
+void receiveChar(std::uint8_t& ch);
+bool charWaiting();
+bool carrierPresent();
+void flushOutput();
+void purgeOutput();

@@ -1,0 +1,4 @@
+// The system information screen on the local console.
+#pragma once
+
+void showSystemInfo();

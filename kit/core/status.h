@@ -1,0 +1,25 @@
+// The caller's time limit and the status line on the last row of the local
+// screen.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/shortstring.h"
+
+struct ClockTime {
+    int hour = 0, minute = 0, second = 0;
+};
+
+extern ClockTime startTime;
+extern std::int16_t timeAdjust;
+extern bool statusRedraw;
+extern bool timeLimitOn;           // start-up switches the check on
+extern int timeOutThreshold;       // minutes; 1
+extern String timeOutFile;
+
+void statusInit();
+void recordStartTime();            // startTime := the clock
+void elapsedTime(int hour, int minute, int second, int startHour, int startMinute, int startSecond,
+                 int& hours, int& minutes, int& seconds);
+int minutesLeft();
+void updateStatusLine();

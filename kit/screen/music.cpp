@@ -1,0 +1,5 @@
+#include "kit/screen/music.h"
+
+// Placeholder until ANSI music lands.
+void musicReset() {}
+void playMusic(std::string_view) {}

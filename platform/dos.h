@@ -1,0 +1,124 @@
+// Operating-system services the DOS way: the clock, delays, the speaker,
+// files (names matched without regard to case, "\" or "/" between parts,
+// drive letters through DOOR_DRIVE_X), text files read by lines, record
+// files, and the file search.
+//
+// Every file operation here ends the program with runError when it fails,
+// except the ones whose name says "try": they give the DOS error number
+// instead (0 for success), the way an existence test consumes the error.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// --- Clock, delay, speaker ------------------------------------------------
+struct DosTime {
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+DosTime dosGetTime();
+// Milliseconds of a steady clock; the test host's manual clock drives it too.
+std::int64_t dosMilliseconds();
+// Waits; the local screen is drawn first. Never spins.
+void dosDelay(int ms);
+// Starts a tone (18 Hz or less gives none) / stops it.
+void dosSound(int frequencyHz);
+void dosNoSound();
+
+// --- Names ------------------------------------------------------------------------
+// The host path for a DOS name, each part matched without regard to case
+// against what the directory holds (a part that matches nothing keeps its
+// spelling, so a new file is created as named). Returns false with `error`
+// set to 3 (path not found) for an unknown drive or a missing directory.
+bool dosResolvePath(std::string_view dosName, std::string& hostPath, int& error);
+
+// --- Text files ---------------------------------------------------------------------
+// Read by lines: a CR ends a line and an LF right after it is skipped; at
+// most 255 characters of a line are kept and the rest of it is skipped; a
+// Ctrl-Z ends the file; reading past the end gives empty lines.
+struct TextFileData;
+class TextFile {
+public:
+    TextFile();
+    ~TextFile();    // closes (and, for a replacement not yet closed, discards it)
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    std::unique_ptr<TextFileData> data;
+};
+
+void textReset(TextFile& f, std::string_view name);     // open for reading
+int textTryReset(TextFile& f, std::string_view name);   // same, error number instead of runError
+void textRewrite(TextFile& f, std::string_view name);   // create or truncate
+void textAppend(TextFile& f, std::string_view name);    // cuts at a Ctrl-Z among the last 128 bytes
+// Writes a new file beside `name` and, at textClose, moves it into place in
+// one step, so readers see the old file or the new one, whole.
+void textReplace(TextFile& f, std::string_view name);
+std::string textReadLine(TextFile& f);                  // at most 255 characters
+char textReadChar(TextFile& f);                         // Ctrl-Z / end give 26
+bool textEof(TextFile& f);
+void textWrite(TextFile& f, std::string_view text);
+void textWriteLine(TextFile& f, std::string_view text); // text + CR LF
+void textClose(TextFile& f);
+bool textIsOpen(const TextFile& f);
+
+// --- Record files -------------------------------------------------------------------------
+struct RecordFileData;
+class RecordFile {
+public:
+    RecordFile();
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    std::unique_ptr<RecordFileData> data;
+};
+// Opens for reading and writing (the DOS default mode).
+void recordReset(RecordFile& f, std::string_view name, int recordSize = 128);
+int recordTryReset(RecordFile& f, std::string_view name, int recordSize = 128);
+// Reads one whole record; a short record is run-time error 100.
+void recordRead(RecordFile& f, void* buffer);
+void recordClose(RecordFile& f);
+
+// --- Locking --------------------------------------------------------------------------------
+// An exclusive lock on a file that other copies of the program respect; held
+// until the FileLock is released or destroyed. Nodes of a BBS run the door at
+// the same time from the same directory.
+struct FileLockData;
+class FileLock {
+public:
+    FileLock();
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    std::unique_ptr<FileLockData> data;
+};
+void fileLockExclusive(FileLock& lock, std::string_view name);  // waits for the lock
+void fileUnlock(FileLock& lock);
+
+// --- File search ------------------------------------------------------------------------------
+constexpr std::uint8_t faReadOnly = 0x01;
+constexpr std::uint8_t faHidden = 0x02;
+constexpr std::uint8_t faSysFile = 0x04;
+constexpr std::uint8_t faVolumeId = 0x08;
+constexpr std::uint8_t faDirectory = 0x10;
+constexpr std::uint8_t faArchive = 0x20;
+constexpr std::uint8_t faAnyFile = 0x3F;
+
+struct SearchRecData;
+struct SearchRec {
+    SearchRec();
+    ~SearchRec();
+    std::string name;          // the name as the directory holds it
+    std::uint8_t attr = 0;
+    std::int64_t size = 0;
+    std::unique_ptr<SearchRecData> data;
+};
+// "?" matches one character, or none at the end of the name or extension;
+// "*" matches the rest of the name or extension. Name and extension are
+// matched apart, without regard to case. Ordinary files are found with
+// faArchive; hidden, system files and directories only when asked for.
+// Return false when nothing (more) matches.
+bool findFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec);
+bool findNext(SearchRec& rec);
+// The DOS match of one name against one pattern, as findFirst uses it.
+bool dosNameMatches(std::string_view pattern, std::string_view name);

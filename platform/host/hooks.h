@@ -1,0 +1,38 @@
+// How the host bindings meet inside the platform: boundary hooks (run
+// whenever the kit calls into the platform), restore hooks (run on every way
+// out, a crash included), the wait set of descriptors that an idle wait
+// blocks on, the caller's lines known to the host, and pending signals.
+// Only platform/ includes this header.
+#pragma once
+
+// Boundary hooks: moving bytes between host lines and device models,
+// delivering interrupts, reading the sysop's keyboard. Run in the order
+// added. hostBoundary also acts on pending signals (SIGINT and SIGTERM halt
+// through the exit chain).
+void hostAddBoundaryHook(void (*hook)());
+void hostBoundary();
+
+// Restore hooks: put a terminal back in its normal mode and the like. They
+// run at the end of the program and from fatal-signal handlers, so they must
+// be async-signal-safe (tcsetattr and write are). Run last added first, and
+// each at most once per way out.
+void hostAddRestoreHook(void (*hook)());
+void hostRunRestoreHooks();
+
+// Descriptors an idle wait blocks on, for reading.
+void hostWatchFd(int fd);
+void hostUnwatchFd(int fd);
+// Blocks in poll() until a watched descriptor is readable, a signal arrives,
+// or maxMs passes; then runs hostBoundary. Returns true when something woke it.
+bool hostWait(int maxMs);
+
+// Caller's lines: a line's descriptor is registered while it is open, so the
+// console can tell whether the sysop's terminal is the caller's line.
+void hostRegisterLineFd(int fd);
+void hostUnregisterLineFd(int fd);
+bool hostFdIsCallerLine(int fd);   // same open device or socket as a line
+
+// Hang-up (SIGHUP): each hook is asked in turn; one that owns a line whose
+// carrier this means returns true and drops it. When none does (a local
+// call whose terminal went away), the program halts with exit code 0.
+void hostAddHangupHook(bool (*hook)());

@@ -1,0 +1,10 @@
+// Waiting without spinning: the kit's key wait calls this on a pass that found
+// nothing. It draws the local screen, then blocks until a byte arrives on the
+// sysop's terminal or a caller's line, a signal comes, or the time is up.
+#pragma once
+
+// Returns at the latest after maxMs milliseconds (0 only polls).
+void platformWaitForInput(int maxMs);
+
+// How many times platformWaitForInput woke up (for the bench scripts).
+long platformWakeups();

@@ -1,0 +1,32 @@
+// The PC below the serial code: interrupt vectors, the interrupt flag, I/O
+// ports (the 8259 at 20h/21h, 8250 UARTs at 3F8h, 2F8h, 3E8h, 2E8h) and
+// software interrupts (the FOSSIL driver on 14h). Interrupts are delivered
+// at platform boundaries: a port access, enabling interrupts, a key check or
+// a wait moves bytes between the host lines and the device models and then
+// runs the handler of each raised, unmasked IRQ while the flag is set.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/bios.h"
+
+using InterruptHandler = void (*)();
+
+InterruptHandler getIntVec(int vector);
+void setIntVec(int vector, InterruptHandler handler);
+
+void disableInterrupts();
+void enableInterrupts();
+bool interruptsEnabled();
+
+std::uint8_t portIn(std::uint16_t port);
+void portOut(std::uint16_t port, std::uint8_t value);
+
+// Calls software interrupt `vector` with the register record, read back after.
+void intr(int vector, Registers& regs);
+
+// Lets pending interrupts run (the kit's spin loops call it on each turn).
+void platformIdlePoint();
+
+// Start-up of the unit: vectors empty, flag set, device models reset.
+void portsInit();

@@ -1,0 +1,47 @@
+// The program's run-time: the exit chain, halt and run-time errors, the
+// command line, the environment, random numbers and running another program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// --- Exit chain -------------------------------------------------------------
+// A handler is a plain procedure. Whoever installs one keeps the previous value
+// of exitProc and puts it back as its own last step; the run-time calls
+// exitProc repeatedly (clearing it before each call) until it stays empty.
+using ExitProc = void (*)();
+extern ExitProc exitProc;
+
+// The code the program will end with; halt and runError set it.
+extern int exitCode;
+
+// Ends the program: runs the exit chain, then unwinds to the program runner.
+[[noreturn]] void halt(int code);
+
+// Ends the program with a run-time error: runs the exit chain, writes the
+// one-line report on the local console, and ends with exit code `number`.
+// Numbers: 2 file not found, 3 path not found, 5 access denied, 100 read past
+// end, 101 disk write error, 203 heap overflow.
+[[noreturn]] void runError(int number);
+
+// Runs `body` as the program: sets up the command line, the host (sysop's
+// terminal, signals), runs the start-up of the platform units, calls body,
+// and on every way out runs the exit chain and restores the terminal.
+// Returns the exit code for main().
+int runProgram(int argc, char** argv, void (*body)());
+
+// --- Command line and environment --------------------------------------------
+int paramCount();                       // number of parameters, program name excluded
+std::string paramStr(int index);        // 1-based; "" when out of range; 0 is the program name
+std::string getEnv(std::string_view name);  // "" when unset
+
+// --- Random numbers -------------------------------------------------------------
+void randomize();                       // seeds from the time of day
+std::uint32_t random(std::uint32_t bound);  // 0 .. bound-1; 0 when bound is 0
+
+// --- Running another program -------------------------------------------------------
+// Runs `program` with `commandLine` (split at blanks); the caller's terminal
+// is put back in its normal mode while it runs and the screen is redrawn after.
+// Returns the child's exit status, or -1 when it could not be started.
+int execProgram(std::string_view program, std::string_view commandLine);
