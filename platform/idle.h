@@ -6,5 +6,7 @@
 // Returns at the latest after maxMs milliseconds (0 only polls).
 void platformWaitForInput(int maxMs);
 
-// How many times platformWaitForInput woke up (for the bench scripts).
+// How many times platformWaitForInput woke up (for the bench scripts). When
+// the setting DOOR_BENCH_REPORT names a file, runProgram writes the line
+// "wakeups N" there at the end of the program.
 long platformWakeups();
