@@ -93,3 +93,8 @@ std::uint8_t consoleCellChar(int column, int row);
 std::uint8_t consoleCellAttr(int column, int row);
 // The text of a screen row, trailing blanks removed.
 std::string consoleRowText(int row);
+
+// The end of the program, on every way out (after the exit chain): draws
+// what is left, writes the rows to standard error when nothing was ever
+// drawn, and puts the sysop's terminal back in its normal mode.
+void consoleAtExit();
