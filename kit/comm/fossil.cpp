@@ -1,0 +1,70 @@
+#include "kit/comm/fossil.h"
+
+#include "platform/ports.h"
+
+std::uint16_t fossilPort = 0;
+
+namespace {
+
+constexpr std::uint8_t statusDataReady = 0x01;     // AH after 03h
+constexpr std::uint8_t statusCarrier = 0x80;       // AL after 03h
+
+// One call: a fresh register record with the function and the port.
+Registers fossilCall(std::uint8_t function, std::uint8_t al = 0) {
+    Registers regs;
+    regs.setAh(function);
+    regs.setAl(al);
+    regs.dx = fossilPort;
+    intr(fossilInterrupt, regs);
+    return regs;
+}
+
+Registers fossilStatus() { return fossilCall(0x03); }
+
+} // namespace
+
+void fossilInit() { fossilPort = 0; }
+
+std::uint8_t fossilSpeedByte(std::uint16_t bps) {
+    std::uint8_t code = 0x00;    // 19200, and every speed the driver has no code for
+    switch (bps) {
+    case 300: code = 0x40; break;
+    case 1200: code = 0x80; break;
+    case 2400: code = 0xA0; break;
+    case 4800: code = 0xC0; break;
+    case 9600: code = 0xE0; break;
+    default: break;
+    }
+    return code + 0x03;
+}
+
+void fossilSetSpeed(std::uint16_t bps) { fossilCall(0x00, fossilSpeedByte(bps)); }
+
+void fossilSend(std::uint8_t ch) { fossilCall(0x01, ch); }
+
+bool fossilReceive(std::uint8_t& ch) {
+    ch = 0;
+    // Function 02h waits for a byte, so it is asked only when one is there.
+    if (!(fossilStatus().ah() & statusDataReady)) return false;
+    ch = fossilCall(0x02).al();
+    return true;
+}
+
+bool fossilCarrier() { return fossilStatus().al() & statusCarrier; }
+
+bool fossilCharReady() { return fossilStatus().ah() & statusDataReady; }
+
+bool fossilActivate() {
+    Registers regs;
+    regs.setAh(0x04);
+    regs.bx = 0;
+    regs.dx = fossilPort;
+    intr(fossilInterrupt, regs);
+    return regs.ax == fossilSignature;
+}
+
+void fossilDeactivate() { fossilCall(0x05); }
+
+void fossilFlushOutput() { fossilCall(0x08); }
+
+void fossilPurgeOutput() { fossilCall(0x09); }
