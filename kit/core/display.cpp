@@ -1,8 +1,117 @@
 #include "kit/core/display.h"
 
-#include "kit/core/output.h"
+#include <string>
 
-// Placeholder until the file display lands: shows the file's name.
+#include "kit/comm/port.h"
+#include "kit/core/colour.h"
+#include "kit/core/doorinfo.h"
+#include "kit/core/input.h"
+#include "kit/core/output.h"
+#include "kit/screen/video.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/shortstring.h"
+
+const char* const displayExtensions[5] = {"", "", ".ASC", ".ANS", ".MUS"};
+
+namespace {
+
+constexpr char ctrlC = 3;
+constexpr char ctrlK = 11;
+constexpr char ctrlS = 19;
+constexpr char ctrlZ = 26;
+constexpr int linesPerPage = 23;
+constexpr std::string_view morePrompt = "[C]ontinue, (S)top, (N)on-stop ? ";
+
+// The kit variables a display changes while it runs, put back on every way
+// out of it.
+struct SavedOutputState {
+    bool pagePause = pagePauseOn;
+    bool ansi = localAnsi;
+    void restore() const {
+        pagePauseOn = pagePause;
+        localAnsi = ansi;
+    }
+};
+
+// Picks the file for a name: a name with a dot is taken as it is; otherwise
+// the best variant for the caller's graphics level that exists. Returns
+// false when there is none.
+bool chooseFile(std::string_view name, String& chosen, bool& nonStop) {
+    nonStop = false;
+    if (name.find('.') != std::string_view::npos) {
+        chosen = name;
+        return true;
+    }
+    int level = doorInfo.graphicsMode > 4 ? 4 : doorInfo.graphicsMode;
+    if (level < 1) level = 1;
+    for (; level >= 1; --level) {
+        String candidate = name;
+        candidate += displayExtensions[level];
+        if (textFileExists(candidate)) {
+            chosen = candidate;
+            nonStop = level == 2 || level == 3;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The more-prompt; returns the key that answered it.
+char askMore() {
+    writeText(morePrompt);
+    char key = getKey();
+    writeText(std::string(morePrompt.size(), '\b'));
+    consoleClearEol();
+    return key;
+}
+
+}  // namespace
+
 void displayFile(std::string_view name) {
-    writeLine(name);
+    SavedOutputState saved;
+    pagePauseOn = false;
+    localAnsi = true;
+
+    String chosen;
+    bool nonStop = false;
+    TextFile file;
+    if (!chooseFile(name, chosen, nonStop) || textTryReset(file, chosen) != 0) {
+        writeLine(std::string(name) + " not found!");
+        saved.restore();
+        return;
+    }
+
+    bool stopped = false;
+    int lineCount = 1;
+    char last = 0;
+    while (!stopped && !textEof(file)) {
+        if (last == '\n') ++lineCount;
+        if (lineCount == linesPerPage + 1 && !nonStop && saved.pagePause) {
+            lineCount = 1;
+            char answer = askMore();
+            if (answer == 'S' || answer == 's') stopped = true;
+            else if (answer == 'N' || answer == 'n') nonStop = true;
+        }
+
+        last = textReadChar(file);
+        if (last == ctrlZ) break;   // the end of the file
+
+        if (keyAvailable()) {
+            char key = getKey();
+            if (key == ctrlS) key = getKey();   // held until any key
+            if (key == ctrlK || key == ctrlC) {
+                textClose(file);
+                if (!doorInfo.localMode) purgeOutput();
+                writeLine("");
+                saved.restore();
+                return;
+            }
+        }
+        if (!stopped) writeText(std::string_view(&last, 1));
+    }
+
+    textClose(file);
+    saved.restore();
+    setForeground(defaultForeground);
 }
