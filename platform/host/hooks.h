@@ -19,6 +19,18 @@ void hostBoundary();
 void hostAddRestoreHook(void (*hook)());
 void hostRunRestoreHooks();
 
+// Resume hooks: the way back after a restore that was not the end (a program
+// started with execProgram has finished): raw mode again, the whole screen to
+// be drawn anew. Run in the order added; afterwards the restore hooks may run
+// again on the next way out.
+void hostAddResumeHook(void (*hook)());
+void hostRunResumeHooks();
+
+// Ready checks: a unit that holds input of its own (the key queue, a device
+// model's receive queue) answers true while some is waiting, so that an idle
+// wait polls instead of blocking.
+void hostAddReadyCheck(bool (*check)());
+
 // Descriptors an idle wait blocks on, for reading.
 void hostWatchFd(int fd);
 void hostUnwatchFd(int fd);
