@@ -1,6 +1,10 @@
 // The switches the BBS passes on the command line.
 #pragma once
 
-extern int logonSwitch;    // 3: none; 2 maint, 1 local, 0 sysop
+// Which of "/S", "/L" and "/M" came last: 0 "/S" (sysop), 1 "/L" (local),
+// 2 "/M" (maintenance), 3 none.
+extern int logonSwitch;
 
+// Takes "/N" node, "/P" drop-file directory, "/B" locked speed and the logon
+// switches into doorInfo; any other argument is passed over.
 void readCommandLine();

@@ -3,6 +3,26 @@
 
 #include <string_view>
 
+#include "platform/shortstring.h"
+
+// Reads the drop file that bbsType names, or runs the maintenance run, the
+// local logon or the sysop fast logon, then brings doorInfo into shape: names
+// upper case, node 0 becomes 1, ansiMode from graphicsMode, timeLeft no more
+// than maxTime, and the configured ports of a remote call.
 void readDropFile();
+
+// The caller's whole name into userFirstName (up to the first blank) and
+// userLastName (everything after it, blanks dropped), in upper case.
 void splitFullName(std::string_view full);
+
+// The same rule into any two names, without upper-casing; with zeroIsBlank a
+// zero byte separates as a blank does.
+void splitNameInto(std::string_view full, ShortString<30>& first, ShortString<30>& last, bool zeroIsBlank = false);
+
+// "\aERROR: " and the message on the local screen, a pause, and the end of
+// the program with exit code 0.
 [[noreturn]] void dropFileError(std::string_view message);
+
+void maintLogon();
+void localLogon();
+void sysopFastLogon();

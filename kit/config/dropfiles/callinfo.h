@@ -1,0 +1,4 @@
+// Reader of CALLINFO.BBS, the Wildcat drop file.
+#pragma once
+
+void readCallinfoBbs();

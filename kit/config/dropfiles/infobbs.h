@@ -1,0 +1,4 @@
+// Reader of INFO.BBS, the Phoenix drop file.
+#pragma once
+
+void readInfoBbs();

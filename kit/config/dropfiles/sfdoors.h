@@ -1,0 +1,4 @@
+// Reader of SFDOORS.DAT, the Spitfire drop file.
+#pragma once
+
+void readSfdoorsDat();
