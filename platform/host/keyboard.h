@@ -18,3 +18,6 @@ void localKeyClear();
 // ESC is delivered when decodeKeysTimeout() says nothing more came.
 void decodeTerminalKeys(std::string_view bytes);
 void decodeKeysTimeout();
+// True while the decoder holds the start of a sequence (a lone ESC, say)
+// that more bytes may still complete.
+bool decodeKeysPending();

@@ -1,0 +1,328 @@
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/host/hooks.h"
+#include "platform/host/cp437.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/terminal.h"
+#include "platform/idle.h"
+#include "platform/pc/video.h"
+#include "platform/system.h"
+#include "platform/testhost.h"
+
+namespace {
+
+constexpr std::uint8_t normalAttr = 0x07;
+// During long output the screen is drawn at most this often.
+constexpr std::int64_t drawIntervalMs = 30;
+// How long a key wait blocks before it looks again.
+constexpr int keyWaitMs = 1000;
+
+int textMode = textModeCo80;
+int windowLeft = 1, windowTop = 1, windowRight = consoleColumns, windowBottom = 25;
+int cursorX = 1, cursorY = 1;   // screen coordinates, always inside the window
+std::uint8_t textAttr = normalAttr;
+bool directVideo = true;
+int cursorStart = 6, cursorEnd = 7;
+
+bool neverDraw = false;         // DOOR_LOCAL=none
+bool everDrew = false;
+bool bellPending = false;
+std::int64_t lastDrawMs = 0;
+TerminalImage drawn;
+bool drawnValid = false;
+int drawnWidth = 0, drawnHeight = 0;
+
+int windowWidth() { return windowRight - windowLeft + 1; }
+int windowHeight() { return windowBottom - windowTop + 1; }
+
+void lineFeed() {
+    if (cursorY < windowBottom)
+        ++cursorY;
+    else
+        videoScrollUp(windowLeft - 1, windowTop - 1, windowRight - 1, windowBottom - 1, textAttr);
+}
+
+void putByte(std::uint8_t c) {
+    switch (c) {
+    case '\r':
+        cursorX = windowLeft;
+        break;
+    case '\n':
+        lineFeed();
+        break;
+    case '\b':
+        if (cursorX > windowLeft) --cursorX;
+        break;
+    case '\a':
+        bellPending = terminalActive();
+        break;
+    default:
+        videoPut(cursorX - 1, cursorY - 1, c, textAttr);
+        if (++cursorX > windowRight) {
+            cursorX = windowLeft;
+            lineFeed();
+        }
+        break;
+    }
+}
+
+void resetScreen() {
+    videoSetRows((textMode & textModeFont8x8) && (textMode & 0xFF) != textModeMono ? 50 : 25);
+    windowLeft = 1;
+    windowTop = 1;
+    windowRight = consoleColumns;
+    windowBottom = videoRows();
+    cursorX = 1;
+    cursorY = 1;
+    textAttr = normalAttr;
+    videoReset(normalAttr);
+    // The BIOS's underline cursor for the font of the mode.
+    cursorStart = videoRows() == 50 ? 6 : 13;
+    cursorEnd = videoRows() == 50 ? 7 : 14;
+}
+
+bool blankCell(std::uint8_t ch, std::uint8_t attr) {
+    return (ch == ' ' || ch == 0 || ch == 255) && (attr & 0x70) == 0;
+}
+
+// Colours reset, cursor shown, and the cursor left below what was drawn (or
+// at the home of a cleared screen), so the shell goes on from there.
+void updateExitSequence(int height) {
+    int last = 0;
+    int rows = drawn.rows < height ? drawn.rows : height;
+    for (int row = rows; row >= 1 && last == 0; --row)
+        for (int column = 0; column < consoleColumns; ++column) {
+            std::size_t at = (std::size_t(row - 1) * videoColumns + column) * 2;
+            if (!blankCell(drawn.cells[at], drawn.cells[at + 1])) {
+                last = row;
+                break;
+            }
+        }
+    std::string sequence = "\x1b[0m\x1b[?25h";
+    if (last == 0) {
+        sequence += "\x1b[H";
+    } else {
+        sequence += "\x1b[" + std::to_string(last) + ";1H\r\n";
+    }
+    terminalSetExitSequence(sequence);
+}
+
+void drawSoon() {
+    if (terminalActive() && dosMilliseconds() - lastDrawMs >= drawIntervalMs) consoleFlush();
+}
+
+void openTerminal(const std::string& path, bool refuseCallerLine) {
+    drawnValid = false;
+    if (!terminalOpen(path, refuseCallerLine)) return;
+    lastDrawMs = 0;
+}
+
+void closeTerminal() {
+    terminalClose();
+    drawnValid = false;
+}
+
+}  // namespace
+
+void consoleInit() {
+    closeTerminal();
+    textMode = textModeCo80;
+    resetScreen();
+    directVideo = true;
+    everDrew = false;
+    bellPending = false;
+    neverDraw = false;
+    std::string local = getEnv("DOOR_LOCAL");
+    if (local == "none") {
+        neverDraw = true;
+    } else if (!local.empty()) {
+        openTerminal(local, false);
+        if (!terminalActive()) std::fprintf(stderr, "DOOR_LOCAL: %s is not a terminal that can be opened\n", local.c_str());
+    }
+}
+
+int consoleTextMode() { return textMode; }
+
+void consoleSetTextMode(int mode) {
+    textMode = mode & (0xFF | textModeFont8x8);
+    resetScreen();
+}
+
+int consoleRows() { return videoRows(); }
+
+void consoleWindow(int left, int top, int right, int bottom) {
+    if (left < 1 || top < 1 || right > consoleColumns || bottom > videoRows() || left > right || top > bottom) return;
+    windowLeft = left;
+    windowTop = top;
+    windowRight = right;
+    windowBottom = bottom;
+    cursorX = left;
+    cursorY = top;
+}
+
+int consoleWindowLeft() { return windowLeft; }
+int consoleWindowTop() { return windowTop; }
+int consoleWindowRight() { return windowRight; }
+int consoleWindowBottom() { return windowBottom; }
+
+void consoleGotoXY(int column, int row) {
+    if (column < 1 || row < 1 || column > windowWidth() || row > windowHeight()) return;
+    cursorX = windowLeft + column - 1;
+    cursorY = windowTop + row - 1;
+}
+
+int consoleWhereX() { return cursorX - windowLeft + 1; }
+int consoleWhereY() { return cursorY - windowTop + 1; }
+
+void consoleTextColor(int color) {
+    std::uint8_t c = std::uint8_t(color);
+    if (c & 0xF0) c = (c & 0x0F) | 0x80;
+    textAttr = (textAttr & 0x70) | c;
+}
+
+void consoleTextBackground(int color) { textAttr = std::uint8_t((textAttr & 0x8F) | ((color & 0x07) << 4)); }
+
+std::uint8_t consoleTextAttr() { return textAttr; }
+void consoleSetTextAttr(std::uint8_t attr) { textAttr = attr; }
+
+void consoleWrite(std::string_view text) {
+    for (char c : text) putByte(std::uint8_t(c));
+    drawSoon();
+}
+
+void consoleWriteChar(char c) {
+    putByte(std::uint8_t(c));
+    drawSoon();
+}
+
+void consoleWriteLine(std::string_view text) {
+    for (char c : text) putByte(std::uint8_t(c));
+    putByte('\r');
+    putByte('\n');
+    drawSoon();
+}
+
+void consoleClearScreen() {
+    videoFill(windowLeft - 1, windowTop - 1, windowRight - 1, windowBottom - 1, ' ', textAttr);
+    cursorX = windowLeft;
+    cursorY = windowTop;
+}
+
+void consoleClearEol() { videoFill(cursorX - 1, cursorY - 1, windowRight - 1, cursorY - 1, ' ', textAttr); }
+
+void consoleDelay(int ms) { dosDelay(ms); }
+
+void consoleSetDirectVideo(bool direct) { directVideo = direct; }
+bool consoleDirectVideo() { return directVideo; }
+
+void consoleSetCursorShape(int startLine, int endLine) {
+    cursorStart = startLine & 0xFF;
+    cursorEnd = endLine & 0xFF;
+}
+
+bool consoleCursorVisible() { return (cursorStart & 0x20) == 0; }
+
+bool consoleKeyPressed() {
+    hostBoundary();
+    return localKeyReady();
+}
+
+char consoleReadKey() {
+    while (!consoleKeyPressed()) platformWaitForInput(keyWaitMs);
+    return char(localKeyPop());
+}
+
+std::string consoleReadLine(int maxLength) {
+    if (maxLength > 255) maxLength = 255;
+    std::string line;
+    for (;;) {
+        auto key = std::uint8_t(consoleReadKey());
+        if (key == 0) {
+            consoleReadKey();   // an extended key: its scan code has no place in a line
+        } else if (key == '\r') {
+            consoleWrite("\r\n");
+            return line;
+        } else if (key == '\b') {
+            if (!line.empty()) {
+                line.pop_back();
+                consoleWrite("\b \b");
+            }
+        } else if (key >= ' ' && int(line.size()) < maxLength) {
+            line += char(key);
+            consoleWriteChar(char(key));
+        }
+    }
+}
+
+void consoleCallKnown(bool localCall) {
+    if (neverDraw) return;
+    if (terminalActive()) {
+        if (!localCall && hostFdIsCallerLine(terminalFd())) closeTerminal();
+        return;
+    }
+    // Tests never draw on the terminal they were started from.
+    if (testHostActive()) return;
+    openTerminal("/dev/tty", !localCall);
+}
+
+void consoleFlush() {
+    if (!terminalActive()) return;
+    static TerminalImage next;
+    const std::uint8_t* cells = videoCells();
+    std::copy(cells, cells + videoBytes, next.cells);
+    next.rows = videoRows();
+    next.cursorColumn = cursorX - 1;
+    next.cursorRow = cursorY - 1;
+    next.cursorVisible = consoleCursorVisible();
+
+    int width = 0, height = 0;
+    terminalSize(width, height);
+    bool whole = !drawnValid || !terminalScreenKnown() || width != drawnWidth || height != drawnHeight;
+    std::string bytes = terminalRender(whole ? nullptr : &drawn, next, width, height);
+    if (bellPending) bytes += '\a';
+    bellPending = false;
+    lastDrawMs = dosMilliseconds();
+    if (bytes.empty()) return;
+    if (!terminalWrite(bytes)) {
+        drawnValid = false;
+        return;
+    }
+    everDrew = true;
+    drawn = next;
+    drawnValid = true;
+    drawnWidth = width;
+    drawnHeight = height;
+    terminalSetScreenKnown();
+    updateExitSequence(height);
+}
+
+void consoleAtExit() {
+    consoleFlush();
+    if (!everDrew && !testHostActive()) {
+        for (int row = 1; row <= videoRows(); ++row) {
+            std::string text = consoleRowText(row);
+            if (text.empty()) continue;
+            std::string line = cp437ToUtf8(text) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+        std::fflush(stderr);
+    }
+    closeTerminal();
+}
+
+std::uint8_t consoleCellChar(int column, int row) { return videoChar(column - 1, row - 1); }
+
+std::uint8_t consoleCellAttr(int column, int row) { return videoAttr(column - 1, row - 1); }
+
+std::string consoleRowText(int row) {
+    if (row < 1 || row > videoMaxRows) return "";
+    std::string text;
+    for (int column = 1; column <= consoleColumns; ++column) text += char(consoleCellChar(column, row));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+}

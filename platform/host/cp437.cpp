@@ -1,0 +1,98 @@
+#include "platform/host/cp437.h"
+
+#include <array>
+
+namespace {
+
+// Byte 0 and 32-126 are themselves; the rest are the PC's symbols.
+constexpr char32_t lowGlyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+constexpr char32_t highGlyphs[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+struct Utf8Glyph {
+    char bytes[4] = {};
+    std::uint8_t length = 0;
+};
+
+constexpr Utf8Glyph encode(char32_t cp) {
+    Utf8Glyph g;
+    if (cp < 0x80) {
+        g.bytes[0] = char(cp);
+        g.length = 1;
+    } else if (cp < 0x800) {
+        g.bytes[0] = char(0xC0 | (cp >> 6));
+        g.bytes[1] = char(0x80 | (cp & 0x3F));
+        g.length = 2;
+    } else {
+        g.bytes[0] = char(0xE0 | (cp >> 12));
+        g.bytes[1] = char(0x80 | ((cp >> 6) & 0x3F));
+        g.bytes[2] = char(0x80 | (cp & 0x3F));
+        g.length = 3;
+    }
+    return g;
+}
+
+constexpr char32_t codePointOf(int byte) {
+    if (byte < 32) return lowGlyphs[byte];
+    if (byte == 127) return 0x2302;
+    if (byte < 128) return char32_t(byte);
+    return highGlyphs[byte - 128];
+}
+
+constexpr std::array<Utf8Glyph, 256> makeTable() {
+    std::array<Utf8Glyph, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = encode(codePointOf(b));
+    return table;
+}
+
+constexpr std::array<Utf8Glyph, 256> utf8Table = makeTable();
+
+}  // namespace
+
+char32_t cp437CodePoint(std::uint8_t byte) { return codePointOf(byte); }
+
+std::string_view cp437Utf8(std::uint8_t byte) {
+    const Utf8Glyph& g = utf8Table[byte];
+    return std::string_view(g.bytes, g.length);
+}
+
+std::string cp437ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) out += cp437Utf8(std::uint8_t(c));
+    return out;
+}
+
+int cp437FromCodePoint(char32_t codePoint, bool controlGlyphs) {
+    if (codePoint >= 32 && codePoint < 127) return int(codePoint);
+    for (int b = 128; b < 256; ++b)
+        if (highGlyphs[b - 128] == codePoint) return b;
+    if (controlGlyphs) {
+        for (int b = 1; b < 32; ++b)
+            if (lowGlyphs[b] == codePoint) return b;
+        if (codePoint == 0x2302) return 127;
+    }
+    return -1;
+}
