@@ -307,7 +307,7 @@ void consoleAtExit() {
         for (int row = 1; row <= videoRows(); ++row) {
             std::string text = consoleRowText(row);
             if (text.empty()) continue;
-            std::string line = cp437ToUtf8(text) + "\n";
+            std::string line = cp437TextToUtf8(text) + "\n";
             std::fwrite(line.data(), 1, line.size(), stderr);
         }
         std::fflush(stderr);

@@ -78,7 +78,7 @@ std::string_view cp437Utf8(std::uint8_t byte) {
     return std::string_view(g.bytes, g.length);
 }
 
-std::string cp437ToUtf8(std::string_view bytes) {
+std::string cp437TextToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) out += cp437Utf8(std::uint8_t(c));

@@ -15,7 +15,7 @@ char32_t cp437CodePoint(std::uint8_t byte);
 std::string_view cp437Utf8(std::uint8_t byte);
 
 // A whole string of code page 437 bytes as UTF-8.
-std::string cp437ToUtf8(std::string_view bytes);
+std::string cp437TextToUtf8(std::string_view bytes);
 
 // The byte whose glyph is `codePoint`, or -1 when code page 437 has none.
 // ASCII maps to itself; the symbols of the control bytes map back only when
