@@ -12,5 +12,10 @@ extern int startMode;
 extern std::uint8_t screenRows;
 extern bool portReleaseFlag;
 
+// The start-up of every unit of the kit, run once before doorStart: the
+// port layer and its drivers, the local screen unit, and the kit's own
+// state (output, colours, input, status line).
+void kitInit();
+
 void doorStart(std::string_view configFile);
 void doorExit();

@@ -1,0 +1,49 @@
+// The door's files: the directory taken from the BBS's RENEGADE.DAT, the
+// numbered header screens VELTOR.1, VELTOR.2 ..., the oneliner list
+// VELTOR.dat (at most nine lines as long as the door alone writes it) and
+// the bulletin VELTOR.ans (the header screen followed by the list).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/shortstring.h"
+
+constexpr int renegadeRecordSize = 9471;
+constexpr int renegadeDirLengthAt = 41;   // length byte; the characters follow
+constexpr int listLimit = 9;              // lines the list keeps
+constexpr int listReadLimit = 10;         // lines read from the list
+constexpr int onelinerMaxLength = 70;
+
+// A blank, dark grey square, a blank, then light grey for the caller's text.
+constexpr std::string_view listPrefix = " |08\xFE |07";
+
+extern String doorDir;        // put in front of the door's file names as it is
+extern String headerExt;      // extension of this run's header screen
+extern String onelinerLines[listReadLimit];
+extern int onelinerCount;
+extern ShortString<onelinerMaxLength> newOneliner;
+
+void listFilesInit();
+
+// True when the file opens as an untyped file of 128-byte records (the
+// DOS default mode, reading and writing); the open error is consumed.
+bool fileExists(std::string_view name);
+
+String listFileName();      // doorDir + "VELTOR.dat"
+String bulletinFileName();  // doorDir + "VELTOR.ans"
+String headerFileName();    // doorDir + "VELTOR." + headerExt
+
+void readDoorDir();
+void chooseHeader();
+int readList();
+// Stores the new line (not empty) for a list of `count` lines: the oldest
+// of nine gives way, a shorter (or hand-made longer) list grows by one.
+// The new list replaces the old one whole.
+void storeOneliner(std::string_view text, int count);
+void rebuildBulletin(std::string_view bulletinName);
+
+// What the door does once the caller has typed a line: under an exclusive
+// lock on the list file, read the list again (other nodes may have stored
+// lines meanwhile), store the line and rebuild the bulletin.
+void storeAndPublish(std::string_view text);

@@ -1,0 +1,57 @@
+#include "kit/core/colour.h"
+
+#include <string>
+
+#include "kit/core/doorinfo.h"
+#include "kit/core/output.h"
+#include "platform/console.h"
+
+std::uint8_t currentForeground = 7, currentBackground = 0;
+std::uint8_t defaultForeground = 7, defaultBackground = 0;
+std::uint8_t localForeground = 7, localBackground = 0;
+
+namespace {
+
+// SGR codes per PC colour; from 100 up the code is sent bold, 100 taken off.
+constexpr int ansiForegroundCodes[16] = {30,  34,  32,  36,  31,  35,  33,  37,
+                                         130, 134, 132, 136, 131, 135, 133, 137};
+constexpr int ansiBackgroundCodes[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
+}  // namespace
+
+void colourInit() {
+    currentForeground = defaultForeground = localForeground = 7;
+    currentBackground = defaultBackground = localBackground = 0;
+}
+
+// A colour outside 0 to 15 has no code and changes nothing on either side.
+void setForeground(int color) {
+    if (!doorInfo.ansiMode || color < 0 || color > 15) return;
+    setLocalForeground(color);
+    currentForeground = static_cast<std::uint8_t>(color);
+    if (doorInfo.localMode) return;
+    int code = ansiForegroundCodes[color];
+    if (code < 100)
+        sendString("\x1b[0;" + std::to_string(code) + "m");
+    else
+        sendString("\x1b[1;" + std::to_string(code - 100) + "m");
+}
+
+void setBackground(int color) {
+    if (!doorInfo.ansiMode || color < 0 || color > 15) return;
+    if (color >= 8) color -= 8;
+    setLocalBackground(color);
+    currentBackground = static_cast<std::uint8_t>(color);
+    if (doorInfo.localMode) return;
+    sendString("\x1b[" + std::to_string(ansiBackgroundCodes[color]) + "m");
+}
+
+void setLocalForeground(int color) {
+    if (doorInfo.localColor) consoleTextColor(color);
+    localForeground = static_cast<std::uint8_t>(color);
+}
+
+void setLocalBackground(int color) {
+    if (doorInfo.localColor) consoleTextBackground(color);
+    localBackground = static_cast<std::uint8_t>(color);
+}

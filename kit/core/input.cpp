@@ -1,0 +1,249 @@
+#include "kit/core/input.h"
+
+#include <cstdint>
+
+#include "kit/comm/port.h"
+#include "kit/core/colour.h"
+#include "kit/core/doorinfo.h"
+#include "kit/core/hotkeys.h"
+#include "kit/core/output.h"
+#include "kit/core/status.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/idle.h"
+#include "platform/system.h"
+
+String stuffedKeys;
+String keyMacro;
+char pushedBackKey = 0;
+bool lastKeyRemote = false;
+String stackedInput;
+
+namespace {
+
+constexpr char ctrlA = 1;
+constexpr char backspace = 8;
+constexpr char carriageReturn = 13;
+constexpr char ctrlN = 14;
+constexpr char escape = 27;
+
+constexpr std::uint8_t scanCursorUp = 72;
+constexpr std::uint8_t scanCursorDown = 80;
+
+// The status line is refreshed on the first pass of every wait and then
+// once a second.
+constexpr int statusRefreshMs = 1000;
+// With the status line off nothing is due; the wait still wakes up now and
+// then, and at once for a key, a byte from the caller or a hang-up.
+constexpr int idleWaitMs = 60000;
+
+constexpr int keyPauseMs = 20;
+
+bool inInputFilter(unsigned char c) {
+    return (c >= 1 && c <= 7) || c == 10 || c == 11 || c == 12 || (c >= 14 && c <= 31) || c == 127 ||
+           c == 255;
+}
+
+// Step 3 of a pass: a key from the local keyboard, 0 when it was taken by a
+// sysop key or there was none.
+char localKey() {
+    char key = consoleReadKey();
+    if (key != 0 || !consoleKeyPressed()) return key;
+    auto scan = static_cast<std::uint8_t>(consoleReadKey());
+    dispatchHotkey(scan);
+    if (scan == scanCursorUp) {
+        timeAdjust += 2;
+        scan = 0;
+    } else if (scan == scanCursorDown) {
+        timeAdjust -= 2;
+        scan = 0;
+    }
+    return static_cast<char>(scan);
+}
+
+}  // namespace
+
+void inputInit() {
+    stuffedKeys.clear();
+    keyMacro.clear();
+    pushedBackKey = 0;
+    lastKeyRemote = false;
+    stackedInput.clear();
+}
+
+char waitKey() {
+    lastKeyRemote = false;
+    bool firstPass = true;
+    std::int64_t nextRefresh = 0;
+    for (;;) {
+        if (!doorInfo.localMode && !carrierPresent()) {
+            consoleWriteLine("");
+            consoleWriteLine("*** No carrier, back to BBS ***");
+            halt(0);
+        }
+        char key = 0;
+        if (!doorInfo.localMode && remoteKey(key)) {
+            if (key != 0) lastKeyRemote = true;
+        }
+        // A local key waits for the next pass when the caller's came first,
+        // so neither is lost.
+        if (key == 0 && consoleKeyPressed()) key = localKey();
+        if (doorInfo.statusLineOn) {
+            std::int64_t now = dosMilliseconds();
+            if (firstPass || now >= nextRefresh) {
+                updateStatusLine();
+                nextRefresh = dosMilliseconds() + statusRefreshMs;
+            }
+        }
+        firstPass = false;
+        if (key != 0) return key;
+
+        int waitMs = idleWaitMs;
+        if (doorInfo.statusLineOn) {
+            std::int64_t left = nextRefresh - dosMilliseconds();
+            waitMs = left < 0 ? 0 : static_cast<int>(left);
+        }
+        platformWaitForInput(waitMs);
+    }
+}
+
+bool remoteKey(char& key) {
+    if (!charWaiting()) return false;
+    std::uint8_t ch = 0;
+    receiveChar(ch);
+    key = static_cast<char>(ch);
+    return true;
+}
+
+bool keyAvailable() {
+    return (!doorInfo.localMode && charWaiting()) || consoleKeyPressed() || !stuffedKeys.empty();
+}
+
+char getKey() {
+    lineCounter = 1;
+    for (;;) {
+        char result = 0;
+        if (!stuffedKeys.empty()) {
+            result = stuffedKeys[0];
+            stuffedKeys.eraseFirst();
+        } else {
+            while (result == 0) {
+                if (pushedBackKey != 0) {
+                    result = pushedBackKey;
+                    pushedBackKey = 0;
+                    continue;
+                }
+                char k = waitKey();
+                if (k == ctrlN) {
+                    k = ctrlA;
+                    stuffedKeys = keyMacro;
+                }
+                // Gives the rest of an escape sequence time to arrive.
+                dosDelay(keyPauseMs);
+                if (k == escape && keyAvailable()) {
+                    char k2 = waitKey();
+                    if (k2 == '[') {
+                        char k3 = waitKey();
+                        if (k3 >= '1' && k3 <= '9' && keyAvailable()) k3 = waitKey();
+                        switch (k3) {
+                        case 'A': result = 5; break;
+                        case 'B': result = 24; break;
+                        case 'C': result = 4; break;
+                        case 'D': result = 19; break;
+                        default: break;   // an unknown sequence is dropped whole
+                        }
+                    } else {
+                        result = escape;
+                        pushedBackKey = k2;
+                    }
+                } else {
+                    result = k;
+                }
+            }
+        }
+        if (result != ctrlA) return result;
+    }
+}
+
+char getInputKey() {
+    char c = getKey();
+    return inInputFilter(static_cast<unsigned char>(c)) ? '.' : c;
+}
+
+void lineInput(String& text, int maxLen, bool showField) {
+    std::uint8_t foreground = currentForeground;
+    std::uint8_t background = currentBackground;
+    if (maxLen < 0) maxLen = 0;
+    std::size_t limit = static_cast<std::size_t>(maxLen);
+
+    text = popStackedInput();
+    if (!text.empty()) {
+        setForeground(15);
+        text.truncate(limit);
+        writeText(text);
+        setForeground(foreground);
+        return;
+    }
+
+    if (!doorInfo.ansiMode) showField = false;
+    int fieldStart = 0;
+    if (showField) {
+        setForeground(7);
+        setBackground(1);
+        for (int i = 0; i < maxLen; ++i) writeText(" ");
+        for (int i = 0; i < maxLen; ++i) writeText("\b");
+        fieldStart = consoleWhereX();
+    }
+
+    text.clear();
+    char c;
+    do {
+        c = getInputKey();
+        if (c != backspace && c != carriageReturn && text.size() < limit) {
+            text += c;
+            writeText(std::string_view(&c, 1));
+        }
+        if (text.size() > 200) text.eraseFirst();
+        if (c == backspace && !text.empty()) {
+            text.popBack();
+            writeText("\b");
+            writeText(" ");
+            writeText("\b");
+        }
+    } while (c != carriageReturn);
+
+    if (showField) {
+        setForeground(15);
+        setBackground(background);
+        // Counted, not compared with the cursor again: a field that reaches
+        // past the right edge wraps, and the cursor column would never get
+        // there.
+        for (int back = consoleWhereX() - fieldStart; back > 0; --back) writeText("\b");
+        writeText(text);
+        for (int blanks = fieldStart + maxLen - consoleWhereX(); blanks > 0; --blanks) writeText(" ");
+        setForeground(foreground);
+    }
+
+    writeLine("");
+
+    if (text.view().find(';') != std::string_view::npos) {
+        stackedInput = text;
+        text = popStackedInput();
+        text.truncate(limit);
+    }
+}
+
+String popStackedInput() {
+    std::string_view all = stackedInput.view();
+    auto semicolon = all.find(';');
+    String result;
+    if (semicolon == std::string_view::npos) {
+        result = all;
+        stackedInput.clear();
+    } else {
+        result = all.substr(0, semicolon);
+        String rest = all.substr(semicolon + 1);
+        stackedInput = rest;
+    }
+    return result;
+}

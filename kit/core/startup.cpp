@@ -1,0 +1,160 @@
+#include "kit/core/startup.h"
+
+#include "kit/comm/port.h"
+#include "kit/config/config.h"
+#include "kit/config/dropfile.h"
+#include "kit/config/sysinfo.h"
+#include "kit/core/colour.h"
+#include "kit/core/doorinfo.h"
+#include "kit/core/hotkeys.h"
+#include "kit/core/input.h"
+#include "kit/core/output.h"
+#include "kit/core/status.h"
+#include "kit/screen/ansi.h"
+#include "kit/screen/music.h"
+#include "kit/screen/video.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/system.h"
+
+ShortString<60> doorTitle = "Quillomarde";
+String configFileName;
+int startMode = textModeCo80;
+std::uint8_t screenRows = 25;
+bool portReleaseFlag = false;
+
+namespace {
+
+ExitProc previousExitHandler = nullptr;
+
+bool isLocalKind(BbsType type) {
+    return type == BbsType::maint || type == BbsType::local || type == BbsType::sysop;
+}
+
+// Clears the whole screen and leaves the kit's window above the status row.
+void clearAndSetWindow() {
+    consoleWindow(1, 1, consoleColumns, consoleRows());
+    consoleClearScreen();
+    consoleWindow(1, 1, consoleColumns, screenRows - 1);
+}
+
+}  // namespace
+
+void kitInit() {
+    portInit();
+    videoInit();
+    musicReset();
+    outputInit();
+    colourInit();
+    inputInit();
+    statusInit();
+    doorInfoClear();
+    doorTitle = "Quillomarde";
+    configFileName.clear();
+    startMode = consoleTextMode();
+    screenRows = 25;
+    portReleaseFlag = false;
+    previousExitHandler = nullptr;
+}
+
+void doorStart(std::string_view configFile) {
+    configFileName = configFile;
+    ansiInit();
+    startMode = consoleTextMode();
+    localAnsi = false;
+
+    screenRows = 25;
+    clearAndSetWindow();
+
+    doorInfo.nodeNumber = 1;
+    stackedInput.clear();
+    pushedBackKey = 0;
+    portReleaseFlag = false;
+
+    previousExitHandler = exitProc;
+    exitProc = doorExit;
+
+    statusRedraw = true;
+    registerHotkeys();
+
+    readConfigFile(configFileName);
+    // A local logon prompts on the local screen, so the sysop must see it
+    // before the drop-file step.
+    if (isLocalKind(doorInfo.bbsType)) consoleCallKnown(true);
+
+    screenRows = 25;
+    if (doorInfo.noDirectVideo) consoleSetDirectVideo(false);
+    if (doorInfo.line43Mode) {
+        consoleSetTextMode(textModeCo80 + textModeFont8x8);
+        screenRows = static_cast<std::uint8_t>(consoleRows());
+    }
+    clearAndSetWindow();
+
+    setLocalForeground(7);
+    setLocalBackground(0);
+    defaultForeground = 7;
+    defaultBackground = 0;
+
+    std::string first = paramStr(1);
+    if (first == "?" || first == "/?") {
+        showHelp();
+        halt(0);
+    }
+
+    recordStartTime();
+    readDropFile();
+    showSystemInfo();
+
+    if (!doorInfo.localMode) {
+        if (doorInfo.fossilMode)
+            selectFossil();
+        else
+            selectInternalDriver();
+        openPort(doorInfo.comPort);
+        setSpeed(doorInfo.lockBaud != 0 ? doorInfo.lockBaud : doorInfo.baudRate);
+        portReleaseFlag = true;
+    }
+    consoleCallKnown(doorInfo.localMode);
+
+    if (doorInfo.fossilMode && !portOpened && !doorInfo.localMode) {
+        consoleWriteLine("");
+        consoleWriteLine("An error with the Fossil Driver as occured. Add INTERNAL");
+        consoleWriteLine("in the config file " + configFileName.str() + ".");
+        dosDelay(1000);
+    }
+
+    currentForeground = defaultForeground;
+    currentBackground = defaultBackground;
+    setForeground(defaultForeground);
+    setBackground(defaultBackground);
+
+    pagePauseOn = true;
+    lineCounter = 1;
+    timeLimitOn = true;
+    timeAdjust = 0;
+    timeOutThreshold = 1;
+    timeOutFile.clear();
+    keyMacro.clear();
+    stuffedKeys.clear();
+
+    doorInfo.userFirstName = upperCase(doorInfo.userFirstName);
+    doorInfo.userLastName = upperCase(doorInfo.userLastName);
+    if (doorInfo.nodeNumber == 0) doorInfo.nodeNumber = 1;
+
+    assignDoorText(doorText);
+    doorTextRewrite(doorText);
+}
+
+void doorExit() {
+    if (!doorInfo.localMode && portReleaseFlag) {
+        flushOutput();
+        consoleWriteLine("Removing fossil...");
+        closePort();
+        portReleaseFlag = false;
+    }
+    if (consoleTextMode() != startMode) consoleSetTextMode(startMode);
+    cursorOn();
+    consoleWindow(1, 1, consoleColumns, 25);
+    consoleClearScreen();
+    exitProc = previousExitHandler;
+}
