@@ -45,3 +45,6 @@ std::uint32_t random(std::uint32_t bound);  // 0 .. bound-1; 0 when bound is 0
 // is put back in its normal mode while it runs and the screen is redrawn after.
 // Returns the child's exit status, or -1 when it could not be started.
 int execProgram(std::string_view program, std::string_view commandLine);
+// Swaps the program's own interrupt vectors out before execProgram and back in
+// after; the vectors are the program's alone here, so there is nothing to swap.
+void swapVectors();

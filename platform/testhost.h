@@ -13,6 +13,8 @@
 void testHostInstall();
 bool testHostActive();
 void testHostReset();
+// Back to the real host (a forked child that runs the program as it runs for real).
+void testHostRemove();
 
 // Keyboard: bytes typed as keys (each byte one key), extended keys as 0 + scan.
 void testKeyboardType(std::string_view keys);

@@ -1,0 +1,689 @@
+#include "platform/dos.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/host/hooks.h"
+#include "platform/host/runtime.h"
+#include "platform/host/signals.h"
+#include "platform/host/speaker.h"
+#include "platform/system.h"
+#include "platform/testhost.h"
+
+// --- Clock, delay, speaker ------------------------------------------------
+
+DosTime dosGetTime() {
+    std::int64_t dayMs;
+    if (testHostActive()) {
+        dayMs = testHostTimeOfDayMs();
+    } else {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        tm local{};
+        localtime_r(&now.tv_sec, &local);
+        dayMs = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                now.tv_nsec / 1000000;
+    }
+    DosTime t;
+    t.hour = static_cast<int>(dayMs / 3600000);
+    t.minute = static_cast<int>(dayMs / 60000 % 60);
+    t.second = static_cast<int>(dayMs / 1000 % 60);
+    t.hundredths = static_cast<int>(dayMs / 10 % 100);
+    return t;
+}
+
+std::int64_t dosMilliseconds() {
+    if (testHostActive()) return testHostMilliseconds();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+void dosDelay(int ms) {
+    if (testHostActive()) {
+        testHostDelay(ms);
+        return;
+    }
+    consoleFlush();
+    hostBoundary();
+    // Sleeps in poll on the signal pipe alone, so SIGTERM ends a long delay at
+    // once while input waits for the program to ask for it.
+    std::int64_t deadline = dosMilliseconds() + std::max(ms, 0);
+    for (;;) {
+        std::int64_t left = deadline - dosMilliseconds();
+        if (left <= 0) break;
+        pollfd wake{hostSignalWakeFd(), POLLIN, 0};
+        int n = poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(left));
+        if (n != 0) {
+            hostDrainSignalWake();
+            hostBoundary();
+        }
+    }
+    hostBoundary();
+}
+
+void dosSound(int frequencyHz) {
+    int tone = frequencyHz > 18 ? frequencyHz : 0;
+    if (testHostActive()) {
+        testHostSound(tone);
+    } else {
+        hostSpeakerTone(tone, dosMilliseconds());
+    }
+}
+
+void dosNoSound() { dosSound(0); }
+
+// --- Names ------------------------------------------------------------------------
+
+namespace {
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string joinPath(const std::string& dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    if (dir.back() == '/') return dir + std::string(name);
+    return dir + "/" + std::string(name);
+}
+
+// The entry of `dir` that is `name` without regard to case: the exact
+// spelling when it exists, else the first match in byte order.
+bool findEntry(const std::string& dir, const std::string& name, std::string& found) {
+    struct stat st{};
+    if (lstat(joinPath(dir, name).c_str(), &st) == 0) {
+        found = name;
+        return true;
+    }
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (dirent* e = readdir(d)) {
+        std::string_view entry = e->d_name;
+        if (sameIgnoringCase(entry, name) && (!any || entry < found)) {
+            found = std::string(entry);
+            any = true;
+        }
+    }
+    closedir(d);
+    return any;
+}
+
+// DOS reads "NAME." as "NAME".
+std::string dosPart(std::string_view part) {
+    if (part == "." || part == "..") return std::string(part);
+    while (!part.empty() && part.back() == '.') part.remove_suffix(1);
+    return std::string(part);
+}
+
+int dosErrorFromErrno(int err, int fallback) {
+    switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST: return 5;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO: return 101;
+    default: return fallback;
+    }
+}
+
+// Opens a DOS name; -1 with the DOS error number in `error`. A directory is
+// refused the way DOS refuses it, with access denied.
+int openDosName(std::string_view name, int flags, std::string& hostPath, int& error) {
+    if (!dosResolvePath(name, hostPath, error)) return -1;
+    int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = dosErrorFromErrno(errno, 5);
+        return -1;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = 5;
+        return -1;
+    }
+    error = 0;
+    return fd;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool dosResolvePath(std::string_view dosName, std::string& hostPath, int& error) {
+    std::string_view rest = dosName;
+    std::string current;
+    if (rest.size() >= 2 && rest[1] == ':' &&
+        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+        char drive = static_cast<char>(rest[0] & ~0x20);
+        current = getEnv(std::string("DOOR_DRIVE_") + drive);
+        if (current.empty()) {
+            error = 3;
+            return false;
+        }
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && isSeparator(rest[0])) {
+        current = "/";
+    }
+
+    std::vector<std::string_view> parts;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        std::size_t start = i;
+        while (i < rest.size() && !isSeparator(rest[i])) ++i;
+        if (i > start) parts.push_back(rest.substr(start, i - start));
+        ++i;
+    }
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        bool last = p + 1 == parts.size();
+        std::string part = dosPart(parts[p]);
+        if (part.empty()) continue;
+        std::string entry;
+        if (part == "." || part == "..") {
+            entry = part;
+        } else if (!findEntry(current, part, entry)) {
+            if (!last) {
+                error = 3;
+                return false;
+            }
+            entry = part;   // a new file is created as it was named
+        }
+        current = joinPath(current, entry);
+        struct stat st{};
+        if (!last && entry != "." && entry != ".." &&
+            (stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+            error = 3;
+            return false;
+        }
+    }
+    hostPath = current.empty() ? "." : current;
+    error = 0;
+    return true;
+}
+
+// --- Text files ---------------------------------------------------------------------
+
+enum class TextMode { closed, input, output, replace };
+
+struct TextFileData {
+    TextMode mode = TextMode::closed;
+    int fd = -1;
+    std::string hostPath;
+    std::string tempPath;       // a replacement being written
+    // Input: a window on the file; `ended` once a Ctrl-Z or the end was met.
+    std::vector<char> buffer = std::vector<char>(8192);
+    std::size_t pos = 0, length = 0;
+    bool ended = false;
+    // Output not yet written.
+    std::string pending;
+};
+
+namespace {
+
+constexpr char ctrlZ = 26;
+constexpr std::size_t outputChunk = 8192;
+
+void textDiscard(TextFileData& d) {
+    if (d.fd >= 0) ::close(d.fd);
+    if (d.mode == TextMode::replace && !d.tempPath.empty()) ::unlink(d.tempPath.c_str());
+    d.fd = -1;
+    d.mode = TextMode::closed;
+    d.tempPath.clear();
+    d.pending.clear();
+    d.pos = d.length = 0;
+    d.ended = false;
+}
+
+void requireInput(TextFileData& d) {
+    if (d.mode == TextMode::closed) runError(103);
+    if (d.mode != TextMode::input) runError(104);
+}
+
+void requireOutput(TextFileData& d) {
+    if (d.mode == TextMode::closed) runError(103);
+    if (d.mode == TextMode::input) runError(105);
+}
+
+// The next byte of the file, or -1 at the end of its text.
+int peekByte(TextFileData& d) {
+    if (d.ended) return -1;
+    if (d.pos == d.length) {
+        ssize_t n;
+        do {
+            n = ::read(d.fd, d.buffer.data(), d.buffer.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) runError(100);
+        d.pos = 0;
+        d.length = static_cast<std::size_t>(n);
+        if (n == 0) {
+            d.ended = true;
+            return -1;
+        }
+    }
+    char c = d.buffer[d.pos];
+    if (c == ctrlZ) {
+        d.ended = true;
+        return -1;
+    }
+    return static_cast<unsigned char>(c);
+}
+
+void flushPending(TextFileData& d) {
+    if (d.pending.empty()) return;
+    bool ok = writeAll(d.fd, d.pending.data(), d.pending.size());
+    d.pending.clear();
+    if (!ok) runError(101);
+}
+
+int textOpen(TextFile& f, std::string_view name, int flags, TextMode mode) {
+    TextFileData& d = *f.data;
+    textDiscard(d);
+    int error = 0;
+    int fd = openDosName(name, flags, d.hostPath, error);
+    if (fd < 0) return error;
+    d.fd = fd;
+    d.mode = mode;
+    return 0;
+}
+
+}  // namespace
+
+TextFile::TextFile() : data(std::make_unique<TextFileData>()) {}
+
+TextFile::~TextFile() {
+    // An ordinary output file keeps what was written to it; an unfinished
+    // replacement is thrown away and the old file stays as it was.
+    if (data->mode == TextMode::output && !data->pending.empty()) {
+        writeAll(data->fd, data->pending.data(), data->pending.size());
+    }
+    textDiscard(*data);
+}
+
+int textTryReset(TextFile& f, std::string_view name) {
+    return textOpen(f, name, O_RDONLY, TextMode::input);
+}
+
+void textReset(TextFile& f, std::string_view name) {
+    if (int error = textTryReset(f, name)) runError(error);
+}
+
+void textRewrite(TextFile& f, std::string_view name) {
+    if (int error = textOpen(f, name, O_WRONLY | O_CREAT | O_TRUNC, TextMode::output)) {
+        runError(error);
+    }
+}
+
+void textAppend(TextFile& f, std::string_view name) {
+    if (int error = textOpen(f, name, O_RDWR | O_APPEND, TextMode::output)) runError(error);
+    TextFileData& d = *f.data;
+    struct stat st{};
+    if (fstat(d.fd, &st) != 0) runError(100);
+    off_t tailStart = std::max<off_t>(st.st_size - 128, 0);
+    char tail[128];
+    ssize_t n = pread(d.fd, tail, static_cast<std::size_t>(st.st_size - tailStart), tailStart);
+    if (n < 0) runError(100);
+    for (ssize_t i = 0; i < n; ++i) {
+        if (tail[i] == ctrlZ) {
+            if (ftruncate(d.fd, tailStart + i) != 0) runError(101);
+            break;
+        }
+    }
+}
+
+void textReplace(TextFile& f, std::string_view name) {
+    TextFileData& d = *f.data;
+    textDiscard(d);
+    int error = 0;
+    if (!dosResolvePath(name, d.hostPath, error)) runError(error);
+
+    // The new file takes the old one's permissions; a file we may not write
+    // is refused as a rewrite would refuse it.
+    mode_t mode;
+    struct stat old{};
+    if (stat(d.hostPath.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode) || access(d.hostPath.c_str(), W_OK) != 0) runError(5);
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::size_t slash = d.hostPath.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : d.hostPath.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? d.hostPath : d.hostPath.substr(slash + 1);
+    std::string temp = dir + "." + base + ".new-XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) runError(dosErrorFromErrno(errno, 101));
+    d.fd = fd;
+    d.tempPath = temp;
+    d.mode = TextMode::replace;
+    if (fchmod(fd, mode) != 0) runError(101);
+}
+
+std::string textReadLine(TextFile& f) {
+    TextFileData& d = *f.data;
+    requireInput(d);
+    std::string line;
+    for (;;) {
+        int c = peekByte(d);
+        if (c < 0) break;
+        ++d.pos;
+        if (c == '\r') {
+            if (peekByte(d) == '\n') ++d.pos;
+            break;
+        }
+        if (line.size() < 255) line += static_cast<char>(c);
+    }
+    return line;
+}
+
+char textReadChar(TextFile& f) {
+    TextFileData& d = *f.data;
+    requireInput(d);
+    int c = peekByte(d);
+    if (c < 0) return ctrlZ;
+    ++d.pos;
+    return static_cast<char>(c);
+}
+
+bool textEof(TextFile& f) {
+    TextFileData& d = *f.data;
+    requireInput(d);
+    return peekByte(d) < 0;
+}
+
+void textWrite(TextFile& f, std::string_view text) {
+    TextFileData& d = *f.data;
+    requireOutput(d);
+    d.pending.append(text);
+    if (d.pending.size() >= outputChunk) flushPending(d);
+}
+
+void textWriteLine(TextFile& f, std::string_view text) {
+    textWrite(f, text);
+    textWrite(f, "\r\n");
+}
+
+void textClose(TextFile& f) {
+    TextFileData& d = *f.data;
+    switch (d.mode) {
+    case TextMode::closed:
+        runError(103);
+    case TextMode::input:
+        textDiscard(d);
+        return;
+    case TextMode::output: {
+        flushPending(d);
+        int fd = d.fd;
+        d.fd = -1;
+        d.mode = TextMode::closed;
+        if (::close(fd) != 0 && errno != EINTR) runError(101);
+        return;
+    }
+    case TextMode::replace: {
+        // Whole on disk first, then moved over the old file in one step.
+        flushPending(d);
+        if (fsync(d.fd) != 0) runError(101);
+        int fd = d.fd;
+        d.fd = -1;
+        if (::close(fd) != 0 && errno != EINTR) runError(101);
+        if (::rename(d.tempPath.c_str(), d.hostPath.c_str()) != 0) {
+            runError(dosErrorFromErrno(errno, 101));
+        }
+        d.tempPath.clear();
+        d.mode = TextMode::closed;
+        std::size_t slash = d.hostPath.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : d.hostPath.substr(0, slash + 1);
+        int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            fsync(dirFd);
+            ::close(dirFd);
+        }
+        return;
+    }
+    }
+}
+
+bool textIsOpen(const TextFile& f) { return f.data->mode != TextMode::closed; }
+
+// --- Record files -------------------------------------------------------------------------
+
+struct RecordFileData {
+    int fd = -1;
+    int recordSize = 128;
+    std::string hostPath;
+};
+
+RecordFile::RecordFile() : data(std::make_unique<RecordFileData>()) {}
+
+RecordFile::~RecordFile() {
+    if (data->fd >= 0) ::close(data->fd);
+}
+
+int recordTryReset(RecordFile& f, std::string_view name, int recordSize) {
+    RecordFileData& d = *f.data;
+    if (d.fd >= 0) ::close(d.fd);
+    d.fd = -1;
+    d.recordSize = recordSize > 0 ? recordSize : 128;
+    int error = 0;
+    int fd = openDosName(name, O_RDWR, d.hostPath, error);
+    if (fd < 0) return error;
+    d.fd = fd;
+    return 0;
+}
+
+void recordReset(RecordFile& f, std::string_view name, int recordSize) {
+    if (int error = recordTryReset(f, name, recordSize)) runError(error);
+}
+
+void recordRead(RecordFile& f, void* buffer) {
+    RecordFileData& d = *f.data;
+    if (d.fd < 0) runError(103);
+    auto* out = static_cast<char*>(buffer);
+    std::size_t want = static_cast<std::size_t>(d.recordSize);
+    std::size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::read(d.fd, out + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) runError(100);
+        got += static_cast<std::size_t>(n);
+    }
+}
+
+void recordClose(RecordFile& f) {
+    RecordFileData& d = *f.data;
+    if (d.fd < 0) runError(103);
+    ::close(d.fd);
+    d.fd = -1;
+}
+
+// --- Locking --------------------------------------------------------------------------------
+
+struct FileLockData {
+    int fd = -1;
+};
+
+FileLock::FileLock() : data(std::make_unique<FileLockData>()) {}
+
+FileLock::~FileLock() { fileUnlock(*this); }
+
+void fileLockExclusive(FileLock& lock, std::string_view name) {
+    fileUnlock(lock);
+    std::string path;
+    int error = 0;
+    if (!dosResolvePath(name, path, error)) runError(error);
+    for (;;) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) runError(dosErrorFromErrno(errno, 5));
+        lock.data->fd = fd;
+        while (flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) runError(5);
+            hostBoundary();     // a SIGTERM while waiting ends the program
+        }
+        // The holder before us may have replaced the file: a lock on the old
+        // one guards nothing, so take the new one.
+        struct stat held{}, named{};
+        if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            return;
+        }
+        fileUnlock(lock);
+    }
+}
+
+void fileUnlock(FileLock& lock) {
+    if (lock.data->fd < 0) return;
+    flock(lock.data->fd, LOCK_UN);
+    ::close(lock.data->fd);
+    lock.data->fd = -1;
+}
+
+// --- File search ------------------------------------------------------------------------------
+
+struct SearchRecData {
+    struct Entry {
+        std::string name;
+        std::uint8_t attr;
+        std::int64_t size;
+    };
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+};
+
+SearchRec::SearchRec() : data(std::make_unique<SearchRecData>()) {}
+SearchRec::~SearchRec() = default;
+
+namespace {
+
+// One part (name or extension) against its pattern, as DOS compares names
+// padded with blanks: "?" also matches the blank past the end, "*" the rest.
+bool partMatches(std::string_view pattern, std::string_view part) {
+    for (std::size_t i = 0;; ++i) {
+        if (i == pattern.size()) return i >= part.size();
+        if (pattern[i] == '*') return true;
+        if (i >= part.size()) {
+            if (pattern[i] != '?') return false;
+            continue;
+        }
+        if (pattern[i] != '?' && asciiLower(pattern[i]) != asciiLower(part[i])) return false;
+    }
+}
+
+void splitExtension(std::string_view name, std::string_view& base, std::string_view& ext) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {    // ".name" is all name
+        base = name;
+        ext = {};
+    } else {
+        base = name.substr(0, dot);
+        ext = name.substr(dot + 1);
+    }
+}
+
+// The DOS attributes of a host file: dot files are hidden, anything that is
+// neither a file nor a directory counts as a system file.
+std::uint8_t dosAttributes(const std::string& name, const struct stat& st) {
+    std::uint8_t attr = 0;
+    if (S_ISDIR(st.st_mode)) {
+        attr |= faDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+        attr |= faArchive;
+    } else {
+        attr |= faSysFile;
+    }
+    if (!name.empty() && name[0] == '.') attr |= faHidden;
+    if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
+    return attr;
+}
+
+bool takeNext(SearchRec& rec) {
+    SearchRecData& d = *rec.data;
+    if (d.next >= d.entries.size()) return false;
+    const auto& e = d.entries[d.next++];
+    rec.name = e.name;
+    rec.attr = e.attr;
+    rec.size = e.size;
+    return true;
+}
+
+}  // namespace
+
+bool dosNameMatches(std::string_view pattern, std::string_view name) {
+    std::string_view patternBase, patternExt, nameBase, nameExt;
+    splitExtension(pattern, patternBase, patternExt);
+    splitExtension(name, nameBase, nameExt);
+    return partMatches(patternBase, nameBase) && partMatches(patternExt, nameExt);
+}
+
+bool findFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
+    SearchRecData& d = *rec.data;
+    d.entries.clear();
+    d.next = 0;
+
+    std::size_t cut = pattern.find_last_of("\\/");
+    if (cut == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
+    std::string_view dirPart = cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1);
+    std::string_view namePattern = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+
+    std::string dir = ".";
+    int error = 0;
+    if (!dirPart.empty() && !dosResolvePath(dirPart, dir, error)) return false;
+    DIR* listing = opendir(dir.c_str());
+    if (!listing) return false;
+    const std::uint8_t askOnly = faHidden | faSysFile | faDirectory;
+    while (dirent* e = readdir(listing)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (!dosNameMatches(namePattern, name)) continue;
+        struct stat st{};
+        if (stat(joinPath(dir, name).c_str(), &st) != 0) continue;
+        std::uint8_t a = dosAttributes(name, st);
+        if ((a & askOnly & ~attr) != 0) continue;
+        d.entries.push_back({name, a, static_cast<std::int64_t>(st.st_size)});
+    }
+    closedir(listing);
+    std::sort(d.entries.begin(), d.entries.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    return takeNext(rec);
+}
+
+bool findNext(SearchRec& rec) { return takeNext(rec); }

@@ -1,0 +1,164 @@
+#include "platform/host/hooks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/host/keyboard.h"
+#include "platform/host/runtime.h"
+#include "platform/host/signals.h"
+#include "platform/system.h"
+
+namespace {
+
+std::vector<void (*)()> boundaryHooks;
+std::vector<void (*)()> resumeHooks;
+std::vector<bool (*)()> readyChecks;
+std::vector<bool (*)()> hangupHooks;
+std::vector<int> watchedFds;
+std::vector<int> lineFds;
+bool inBoundary = false;
+
+// Restore hooks are read from signal handlers: a fixed table, filled before
+// its count is published, and a flag per hook so each runs once per way out.
+constexpr int maxRestoreHooks = 32;
+void (*restoreHooks[maxRestoreHooks])();
+std::atomic<bool> restoreDone[maxRestoreHooks];
+std::atomic<int> restoreCount{0};
+
+template <typename T>
+void addOnce(std::vector<T>& list, T item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// Signals are acted on here, outside any hook. Once the program is ending a
+// SIGTERM or SIGINT changes nothing; a hang-up still drops its line, so that
+// nothing waits on a caller who has gone.
+void actOnSignals() {
+    if (hostTakeHangupSignal()) {
+        bool claimed = false;
+        for (auto hook : hangupHooks) {
+            if (hook()) {
+                claimed = true;
+                break;
+            }
+        }
+        if (!claimed && !runtimeEnding()) halt(0);
+    }
+    int sig = hostTakeEndSignal();
+    if (sig != 0 && !runtimeEnding()) halt(128 + sig);
+}
+
+struct BoundaryGuard {
+    BoundaryGuard() { inBoundary = true; }
+    ~BoundaryGuard() { inBoundary = false; }
+};
+
+// The device behind a descriptor: a terminal reached through /dev/tty shows
+// the inode of /dev/tty, so ask the tty layer for its real device.
+bool sameOpenThing(int a, int b) {
+    struct stat sa{}, sb{};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) {
+        unsigned int da = 0, db = 0;
+        dev_t ra = sa.st_rdev, rb = sb.st_rdev;
+        if (ioctl(a, TIOCGDEV, &da) == 0) ra = da;
+        if (ioctl(b, TIOCGDEV, &db) == 0) rb = db;
+        return ra == rb;
+    }
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+void hostAddBoundaryHook(void (*hook)()) { addOnce(boundaryHooks, hook); }
+
+void hostBoundary() {
+    if (inBoundary) return;     // a hook that calls back into the platform
+    {
+        BoundaryGuard guard;
+        for (std::size_t i = 0; i < boundaryHooks.size(); ++i) boundaryHooks[i]();
+    }
+    actOnSignals();
+}
+
+void hostAddRestoreHook(void (*hook)()) {
+    int count = restoreCount.load();
+    for (int i = 0; i < count; ++i) {
+        if (restoreHooks[i] == hook) return;
+    }
+    if (count == maxRestoreHooks) return;
+    restoreHooks[count] = hook;
+    restoreDone[count].store(false);
+    restoreCount.store(count + 1);
+}
+
+void hostRunRestoreHooks() {
+    for (int i = restoreCount.load() - 1; i >= 0; --i) {
+        if (!restoreDone[i].exchange(true)) restoreHooks[i]();
+    }
+}
+
+void hostAddResumeHook(void (*hook)()) { addOnce(resumeHooks, hook); }
+
+void hostRunResumeHooks() {
+    for (auto hook : resumeHooks) hook();
+    for (int i = 0; i < restoreCount.load(); ++i) restoreDone[i].store(false);
+}
+
+void hostAddReadyCheck(bool (*check)()) { addOnce(readyChecks, check); }
+
+void hostWatchFd(int fd) { addOnce(watchedFds, fd); }
+
+void hostUnwatchFd(int fd) {
+    watchedFds.erase(std::remove(watchedFds.begin(), watchedFds.end(), fd), watchedFds.end());
+}
+
+bool hostWait(int maxMs) {
+    bool ready = localKeyReady();
+    for (auto check : readyChecks) ready = ready || check();
+    std::vector<pollfd> fds;
+    for (int fd : watchedFds) fds.push_back({fd, POLLIN, 0});
+    int wakeFd = hostSignalWakeFd();
+    if (wakeFd >= 0) fds.push_back({wakeFd, POLLIN, 0});
+    int n = poll(fds.data(), fds.size(), ready ? 0 : std::max(maxMs, 0));
+    bool woke = n > 0 || (n < 0 && errno == EINTR) || ready;
+    if (n > 0) {
+        // A descriptor closed behind our back would wake every poll at once.
+        for (const auto& p : fds) {
+            if (p.revents & POLLNVAL) hostUnwatchFd(p.fd);
+        }
+    }
+    hostDrainSignalWake();
+    hostBoundary();
+    return woke;
+}
+
+bool hostInputReady() {
+    if (localKeyReady()) return true;
+    for (auto check : readyChecks) {
+        if (check()) return true;
+    }
+    std::vector<pollfd> fds;
+    for (int fd : watchedFds) fds.push_back({fd, POLLIN, 0});
+    return !fds.empty() && poll(fds.data(), fds.size(), 0) > 0;
+}
+
+void hostRegisterLineFd(int fd) { addOnce(lineFds, fd); }
+
+void hostUnregisterLineFd(int fd) {
+    lineFds.erase(std::remove(lineFds.begin(), lineFds.end(), fd), lineFds.end());
+}
+
+bool hostFdIsCallerLine(int fd) {
+    for (int line : lineFds) {
+        if (line == fd || sameOpenThing(line, fd)) return true;
+    }
+    return false;
+}
+
+void hostAddHangupHook(bool (*hook)()) { addOnce(hangupHooks, hook); }

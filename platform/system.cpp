@@ -1,0 +1,308 @@
+#include "platform/system.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fcntl.h>
+#include <new>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/host/hooks.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/runtime.h"
+#include "platform/host/signals.h"
+#include "platform/host/speaker.h"
+#include "platform/idle.h"
+#include "platform/ports.h"
+#include "platform/testhost.h"
+
+ExitProc exitProc = nullptr;
+int exitCode = 0;
+
+namespace {
+
+// Unwinds from halt or runError to the program runner; nothing else catches it.
+struct ProgramEnd {};
+// Unwinds out of one exit handler that itself called halt or runError, back
+// to the loop of the chain, which goes on with the rest of it.
+struct ChainAbort {};
+
+// A handler that keeps putting itself back would never let the chain end.
+constexpr int maxExitHandlerCalls = 1000;
+
+std::vector<std::string> params = {"veltor"};
+bool chainRunning = false;
+bool ending = false;
+int errorNumber = 0;
+std::string lastReport;
+std::uint32_t randSeed = 0;
+
+void runExitChain() {
+    ending = true;
+    chainRunning = true;
+    int calls = 0;
+    while (exitProc != nullptr && calls < maxExitHandlerCalls) {
+        ExitProc handler = exitProc;
+        exitProc = nullptr;
+        ++calls;
+        try {
+            handler();
+        } catch (const ChainAbort&) {
+            // The handler ended early; whatever it left in exitProc runs next.
+        }
+    }
+    exitProc = nullptr;
+    chainRunning = false;
+}
+
+const char* errorText(int number) {
+    switch (number) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 100: return "read past end of file";
+    case 101: return "disk write error";
+    case 102: return "file not assigned";
+    case 103: return "file not open";
+    case 104: return "file not open for input";
+    case 105: return "file not open for output";
+    case 203: return "heap overflow";
+    default: return "";
+    }
+}
+
+void writeReport() {
+    if (errorNumber == 0) return;
+    lastReport = runtimeErrorReport(errorNumber);
+    consoleWriteLine(lastReport);
+}
+
+// The end of every run: the chain, then the report of a run-time error.
+void finishProgram() {
+    if (!ending) runExitChain();
+    writeReport();
+    errorNumber = 0;
+}
+
+[[noreturn]] void endProgram() {
+    finishProgram();
+    throw ProgramEnd{};
+}
+
+void restoreAtExit() { hostRunRestoreHooks(); }
+
+[[noreturn]] void restoreAndTerminate() {
+    hostRunRestoreHooks();
+    std::abort();
+}
+
+void writeBenchReport() {
+    std::string name = getEnv("DOOR_BENCH_REPORT");
+    if (name.empty()) return;
+    if (std::FILE* f = std::fopen(name.c_str(), "w")) {
+        std::fprintf(f, "wakeups %ld\n", platformWakeups());
+        std::fclose(f);
+    }
+}
+
+std::vector<std::string> splitAtBlanks(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) words.emplace_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+}  // namespace
+
+// --- Exit chain ---------------------------------------------------------------
+
+void halt(int code) {
+    exitCode = code;
+    if (chainRunning) throw ChainAbort{};
+    endProgram();
+}
+
+void runError(int number) {
+    exitCode = number;
+    errorNumber = number;
+    if (chainRunning) throw ChainAbort{};
+    endProgram();
+}
+
+bool runtimeRunGuarded(const std::function<void()>& body) {
+    try {
+        body();
+        return false;
+    } catch (const ProgramEnd&) {
+        return true;
+    } catch (const std::bad_alloc&) {
+        // Out of memory: unwound already, so the chain runs after the fact.
+        try {
+            runError(203);
+        } catch (const ProgramEnd&) {
+        }
+        return true;
+    }
+}
+
+bool runtimeEnding() { return ending; }
+
+void runtimeBeginRun() {
+    chainRunning = false;
+    ending = false;
+    errorNumber = 0;
+}
+
+void runtimeReset() {
+    exitProc = nullptr;
+    exitCode = 0;
+    chainRunning = false;
+    ending = false;
+    errorNumber = 0;
+    lastReport.clear();
+}
+
+std::string runtimeLastReport() { return lastReport; }
+
+std::string runtimeErrorReport(int number) {
+    std::string report = "Runtime error " + std::to_string(number);
+    const char* text = errorText(number);
+    if (*text) report += std::string(": ") + text;
+    return report;
+}
+
+void runtimeSetParams(std::string_view programName, const std::vector<std::string>& list) {
+    params.assign(1, std::string(programName));
+    params.insert(params.end(), list.begin(), list.end());
+}
+
+int runProgram(int argc, char** argv, void (*body)()) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    runtimeSetParams(argc > 0 ? argv[0] : "veltor", args);
+    runtimeReset();
+
+    bool realHost = !testHostActive();
+    static bool atExitSet = false;
+    if (realHost) {
+        hostInstallSignals();
+        if (!atExitSet) std::atexit(restoreAtExit);
+        atExitSet = true;
+        std::set_terminate(restoreAndTerminate);
+    }
+    consoleInit();
+    portsInit();
+
+    bool ended = runtimeRunGuarded(body);
+    if (!ended) {
+        runtimeRunGuarded(finishProgram);
+    }
+    // After the chain nothing may end the program a second time.
+    runtimeRunGuarded([] {
+        consoleAtExit();
+        if (!testHostActive()) hostSpeakerClose();
+    });
+    hostRunRestoreHooks();
+    writeBenchReport();
+    return exitCode;
+}
+
+// --- Command line and environment ---------------------------------------------
+
+int paramCount() { return static_cast<int>(params.size()) - 1; }
+
+std::string paramStr(int index) {
+    if (index < 0 || index >= static_cast<int>(params.size())) return "";
+    return params[index];
+}
+
+std::string getEnv(std::string_view name) {
+    std::string value;
+    if (testHostActive() && testHostEnv(name, value)) return value;
+    const char* real = std::getenv(std::string(name).c_str());
+    return real ? real : "";
+}
+
+// --- Random numbers -------------------------------------------------------------
+
+void randomize() {
+    DosTime t = dosGetTime();
+    randSeed = static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 +
+                                          t.hundredths);
+    randSeed = randSeed * 2654435761u + static_cast<std::uint32_t>(dosMilliseconds());
+}
+
+std::uint32_t random(std::uint32_t bound) {
+    randSeed = randSeed * 134775813u + 1;
+    if (bound == 0) return 0;
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(randSeed) * bound) >> 32);
+}
+
+// --- Running another program -------------------------------------------------------
+
+void swapVectors() {}
+
+int execProgram(std::string_view program, std::string_view commandLine) {
+    std::string path(program);
+    if (path.find('\\') != std::string::npos || (path.size() > 1 && path[1] == ':')) {
+        int error = 0;
+        if (!dosResolvePath(program, path, error)) return -1;
+    }
+    std::vector<std::string> words = splitAtBlanks(commandLine);
+    std::vector<char*> argv;
+    argv.push_back(path.data());
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    consoleFlush();
+    hostRunRestoreHooks();
+    hostHoldInterrupts(true);
+
+    // The child reports a failed exec through a pipe that a successful one closes.
+    int report[2];
+    int status = -1;
+    if (pipe2(report, O_CLOEXEC) == 0) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            hostResetSignalsForChild();
+            execvp(argv[0], argv.data());
+            int err = errno;
+            ssize_t ignored = ::write(report[1], &err, sizeof err);
+            (void)ignored;
+            _exit(127);
+        }
+        ::close(report[1]);
+        if (pid > 0) {
+            int err = 0;
+            ssize_t got;
+            do {
+                got = ::read(report[0], &err, sizeof err);
+            } while (got < 0 && errno == EINTR);
+            int raw = 0;
+            pid_t done;
+            do {
+                done = waitpid(pid, &raw, 0);
+            } while (done < 0 && errno == EINTR);
+            if (got <= 0 && done == pid) {
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+        }
+        ::close(report[0]);
+    }
+
+    hostHoldInterrupts(false);
+    hostRunResumeHooks();
+    consoleFlush();
+    return status;
+}

@@ -1,0 +1,177 @@
+#include "platform/testhost.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/console.h"
+#include "platform/host/hooks.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/runtime.h"
+#include "platform/ports.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr std::int64_t dayMs = 24LL * 3600 * 1000;
+
+struct TimedKey {
+    std::int64_t atMs;
+    std::uint8_t key;
+};
+
+bool active = false;
+std::int64_t nowMs = 0;         // the manual steady clock
+std::int64_t dayOffsetMs = 0;   // time of day = nowMs + dayOffsetMs
+std::int64_t lastInputMs = 0;   // for the idle limit
+std::vector<TimedKey> timedKeys;    // ordered by time, typing order kept
+std::function<void()> onIdle;
+std::vector<SpeakerEvent> speakerEvents;
+int currentTone = 0;
+std::map<std::string, std::string, std::less<>> envOverrides;
+
+void deliverDueKeys() {
+    std::size_t due = 0;
+    while (due < timedKeys.size() && timedKeys[due].atMs <= nowMs) {
+        localKeyPush(timedKeys[due].key);
+        ++due;
+    }
+    if (due > 0) {
+        timedKeys.erase(timedKeys.begin(), timedKeys.begin() + static_cast<std::ptrdiff_t>(due));
+        lastInputMs = nowMs;
+    }
+}
+
+void testBoundaryHook() {
+    if (active) deliverDueKeys();
+}
+
+void checkIdleLimit() {
+    if (nowMs - lastInputMs > testIdleLimitMs) halt(254);
+}
+
+}  // namespace
+
+void testHostInstall() {
+    active = true;
+    hostAddBoundaryHook(testBoundaryHook);
+}
+
+bool testHostActive() { return active; }
+
+void testHostRemove() { active = false; }
+
+void testHostReset() {
+    runtimeReset();
+    runtimeSetParams("veltor", {});
+    nowMs = 0;
+    lastInputMs = 0;
+    dayOffsetMs = 12LL * 3600 * 1000;
+    timedKeys.clear();
+    onIdle = nullptr;
+    speakerEvents.clear();
+    currentTone = 0;
+    envOverrides.clear();
+    idleResetWakeups();
+    localKeyClear();
+    consoleInit();
+    portsInit();
+}
+
+// --- Keyboard ---------------------------------------------------------------------
+
+void testKeyboardType(std::string_view keys) {
+    for (char c : keys) localKeyPush(static_cast<std::uint8_t>(c));
+    lastInputMs = nowMs;
+}
+
+void testKeyboardExtended(std::uint8_t scanCode) {
+    localKeyPushExtended(scanCode);
+    lastInputMs = nowMs;
+}
+
+void testKeyboardTypeAt(std::int64_t atMs, std::string_view keys) {
+    auto at = std::upper_bound(timedKeys.begin(), timedKeys.end(), atMs,
+                               [](std::int64_t t, const TimedKey& k) { return t < k.atMs; });
+    std::vector<TimedKey> added;
+    for (char c : keys) added.push_back({atMs, static_cast<std::uint8_t>(c)});
+    timedKeys.insert(at, added.begin(), added.end());
+}
+
+std::size_t testKeyboardPending() {
+    // The queue tells only whether it holds a key: take them all and put them back.
+    std::vector<std::uint8_t> queued;
+    while (localKeyReady()) queued.push_back(localKeyPop());
+    for (auto key : queued) localKeyPush(key);
+    return queued.size() + timedKeys.size();
+}
+
+// --- Clock ---------------------------------------------------------------------------
+
+void testClockSet(int hour, int minute, int second, int hundredths) {
+    std::int64_t day = ((hour * 60LL + minute) * 60 + second) * 1000 + hundredths * 10LL;
+    dayOffsetMs = day - nowMs;
+}
+
+void testClockAdvance(std::int64_t ms) {
+    if (ms > 0) nowMs += ms;
+}
+
+std::int64_t testHostMilliseconds() { return nowMs; }
+
+std::int64_t testHostTimeOfDayMs() { return (((nowMs + dayOffsetMs) % dayMs) + dayMs) % dayMs; }
+
+void testHostDelay(int ms) {
+    consoleFlush();
+    if (ms > 0) nowMs += ms;
+    deliverDueKeys();
+    checkIdleLimit();
+}
+
+void testHostWait(int maxMs) {
+    hostBoundary();
+    if (hostInputReady()) return;
+    std::int64_t step = std::max(maxMs, 1);
+    if (!timedKeys.empty() && timedKeys.front().atMs < nowMs + step) {
+        step = std::max<std::int64_t>(timedKeys.front().atMs - nowMs, 1);
+    }
+    nowMs += step;
+    deliverDueKeys();
+    if (onIdle) onIdle();
+    checkIdleLimit();
+}
+
+void testOnIdle(std::function<void()> hook) { onIdle = std::move(hook); }
+
+// --- Speaker ------------------------------------------------------------------------------
+
+void testHostSound(int frequencyHz) {
+    if (frequencyHz == 0 && currentTone == 0) return;
+    currentTone = frequencyHz;
+    speakerEvents.push_back({nowMs, frequencyHz});
+}
+
+const std::vector<SpeakerEvent>& testSpeakerEvents() { return speakerEvents; }
+
+// --- Command line and environment -----------------------------------------------------
+
+void testSetParams(const std::vector<std::string>& params) { runtimeSetParams("veltor", params); }
+
+void testSetEnv(std::string_view name, std::string_view value) {
+    envOverrides[std::string(name)] = std::string(value);
+}
+
+bool testHostEnv(std::string_view name, std::string& value) {
+    auto it = envOverrides.find(name);
+    if (it == envOverrides.end()) return false;
+    value = it->second;
+    return true;
+}
+
+// --- Runs ----------------------------------------------------------------------------------
+
+int testRunUntilHalt(const std::function<void()>& body) {
+    runtimeBeginRun();
+    return runtimeRunGuarded(body) ? exitCode : -1;
+}
+
+std::string testLastRunErrorReport() { return runtimeLastReport(); }
