@@ -1,0 +1,595 @@
+// The eight drop-file readers, on files as the BBS packages write them and on
+// the odd lines each layout can hold.
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/config/dropfile.h"
+#include "kit/config/dropfiles/callinfo.h"
+#include "kit/config/dropfiles/chaintxt.h"
+#include "kit/config/dropfiles/doorsys.h"
+#include "kit/config/dropfiles/dorinfo.h"
+#include "kit/config/dropfiles/infobbs.h"
+#include "kit/config/dropfiles/jumper.h"
+#include "kit/config/dropfiles/pcboard.h"
+#include "kit/config/dropfiles/sfdoors.h"
+#include "platform/testhost.h"
+#include "tests/kit/config/config_support.h"
+
+namespace {
+
+// Lines 1 to n of a text drop file, with the given changes, CR LF ended.
+std::string textFile(int count, const std::map<int, std::string>& lines, const char* end = "\r\n") {
+    std::string text;
+    for (int n = 1; n <= count; ++n) {
+        auto line = lines.find(n);
+        text += (line == lines.end() ? "" : line->second) + end;
+    }
+    return text;
+}
+
+std::string withLineFeeds(std::string text) {
+    std::string result;
+    for (char c : text) {
+        if (c != '\r') result += c;
+    }
+    return result;
+}
+
+class Reader : public ConfigTest {
+protected:
+    void SetUp() override {
+        ConfigTest::SetUp();
+        doorInfo.maxTime = 999;
+    }
+    // Runs a reader as the drop-file step does: from port and speed 0.
+    static int read(void (*reader)()) {
+        doorInfo.comPort = 0;
+        doorInfo.baudRate = 0;
+        static void (*current)();
+        current = reader;
+        return testRunUntilHalt([] { current(); });
+    }
+};
+
+// --- DOOR.SYS ---------------------------------------------------------------
+
+void expectDoorSysCaller() {
+    EXPECT_EQ(doorInfo.comPort, 2);
+    EXPECT_FALSE(doorInfo.localMode);
+    EXPECT_EQ(doorInfo.baudRate, 19200);
+    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
+    EXPECT_EQ(doorInfo.userLastName, "PAULSMITH");
+    EXPECT_EQ(doorInfo.securityLevel, 110);
+    EXPECT_EQ(doorInfo.timeLeft, 59);
+    EXPECT_EQ(doorInfo.graphicsMode, 3);
+}
+
+TEST_F(Reader, DoorSysAsPackagesWriteIt) {
+    writeFile("DOOR.SYS", dataFile("DOOR.SYS"));
+    EXPECT_EQ(read(readDoorSys), -1);
+    expectDoorSysCaller();
+
+    doorInfoClear();
+    writeFile("DOOR.SYS", withLineFeeds(dataFile("DOOR.SYS")));
+    EXPECT_EQ(read(readDoorSys), -1);
+    expectDoorSysCaller();
+    EXPECT_EQ(doorInfo.nodeNumber, 0) << "the node is not taken from DOOR.SYS";
+}
+
+TEST_F(Reader, DoorSysLines) {
+    struct Case {
+        std::map<int, std::string> lines;
+        int comPort;
+        bool local;
+        int graphics;
+        int timeLeft;
+    };
+    const Case cases[] = {
+        {{{1, "COM2:"}}, 2, false, 1, 0},
+        {{{1, "COM0:"}, {5, "2400"}}, 0, true, 1, 0},
+        {{{1, "COM2"}}, 2, false, 1, 0},
+        {{{1, "COM10:"}}, 0, true, 1, 0},
+        {{{1, "COM"}}, 0, true, 1, 0},
+        {{{1, "COM1:"}, {5, "0"}}, 1, false, 1, 0},
+        {{{20, "GR"}}, 0, true, 3, 0},
+        {{{20, "NG"}}, 0, true, 1, 0},
+        {{{20, "7E"}}, 0, true, 1, 0},
+        {{{20, "gr"}}, 0, true, 1, 0},
+        {{{20, "GR "}}, 0, true, 1, 0},
+        {{{19, "-5"}}, 0, true, 1, -5},
+        {{{19, " 45"}}, 0, true, 1, 45},
+        {{{19, "45 "}}, 0, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        writeFile("DOOR.SYS", textFile(52, c.lines));
+        EXPECT_EQ(read(readDoorSys), -1);
+        std::string what = c.lines.begin()->second;
+        EXPECT_EQ(doorInfo.comPort, c.comPort) << what;
+        EXPECT_EQ(doorInfo.localMode, c.local) << what;
+        EXPECT_EQ(doorInfo.graphicsMode, c.graphics) << what;
+        EXPECT_EQ(doorInfo.timeLeft, c.timeLeft) << what;
+    }
+}
+
+// --- DORINFOx.DEF -----------------------------------------------------------
+
+TEST_F(Reader, DorinfoAsPackagesWriteIt) {
+    writeFile("DORINFO1.DEF", dataFile("DORINFO1.DEF"));
+    EXPECT_EQ(read(readDorinfo), -1);
+    EXPECT_EQ(doorInfo.comPort, 1);
+    EXPECT_EQ(doorInfo.baudRate, 38400);
+    EXPECT_FALSE(doorInfo.localMode);
+    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
+    EXPECT_EQ(doorInfo.userLastName, "SMITH");
+    EXPECT_EQ(doorInfo.graphicsMode, 2);
+    EXPECT_EQ(doorInfo.securityLevel, 110);
+    EXPECT_EQ(doorInfo.timeLeft, 59);
+    EXPECT_EQ(doorInfo.bbsName, "") << "lines 1 to 3 are not taken";
+
+    // Node 2, written by a newer package: the bare speed and LF line ends.
+    doorInfo.nodeNumber = 2;
+    doorInfo.color1 = true;
+    writeFile("DORINFO2.DEF", dataFile("DORINFO2.DEF"));
+    EXPECT_EQ(read(readDorinfo), -1);
+    EXPECT_EQ(doorInfo.comPort, 2);
+    EXPECT_EQ(doorInfo.baudRate, 57600);
+    EXPECT_FALSE(doorInfo.localMode);
+    EXPECT_EQ(doorInfo.userFirstName, "MARY");
+    EXPECT_EQ(doorInfo.userLastName, "JONES");
+    EXPECT_EQ(doorInfo.graphicsMode, 4);
+    EXPECT_EQ(doorInfo.timeLeft, 45);
+}
+
+TEST_F(Reader, DorinfoPortAndSpeed) {
+    struct Case {
+        const char* port;
+        const char* speed;
+        int comPort;
+        int baudRate;
+        bool local;
+    };
+    const Case cases[] = {
+        {"COM2", "19200 BAUD,N,8,1", 2, 19200, false},
+        {"COM0", "19200 BAUD,N,8,1", 0, 19200, true},
+        {"COM1", "0 BAUD,N,8,1", 1, 0, true},
+        {"COM1", "2400  BAUD,N,8,1", 1, 0, true},
+        {"COM1", "2400 baud,n,8,1", 1, 2400, false},
+        {"COM1", " 2400 BAUD", 1, 2400, false},
+        {"COM1", "LOCAL BAUD", 1, 0, true},
+        {"COM1", "LOCAL", 1, 0, true},
+        {"COM1", "57600", 1, 57600, false},
+        {"COM1", "  9600,N,8,1", 1, 9600, false},
+        {"COM1", "BAUD", 1, 0, true},
+        {"COM1", "", 1, 0, true},
+        {"COM10", "2400 BAUD", 1, 2400, false},
+        {"COMX", "2400 BAUD", 0, 2400, true},
+        {"CO", "2400 BAUD", 0, 2400, true},
+        {"", "2400 BAUD", 0, 2400, true},
+    };
+    for (const Case& c : cases) {
+        writeFile("DORINFO1.DEF", textFile(13, {{4, c.port}, {5, c.speed}}));
+        EXPECT_EQ(read(readDorinfo), -1);
+        EXPECT_EQ(doorInfo.comPort, c.comPort) << c.port << " " << c.speed;
+        EXPECT_EQ(doorInfo.baudRate, c.baudRate) << c.port << " " << c.speed;
+        EXPECT_EQ(doorInfo.localMode, c.local) << c.port << " " << c.speed;
+    }
+}
+
+TEST_F(Reader, DorinfoGraphicsAndNumbers) {
+    const std::tuple<const char*, bool, int> graphics[] = {
+        {"0", false, 1}, {"1", false, 2}, {"1", true, 3}, {"2", false, 3}, {"2", true, 4}, {" 1 ", false, 2}, {"x", false, 1},
+    };
+    for (const auto& [code, color1, level] : graphics) {
+        doorInfo.color1 = color1;
+        writeFile("DORINFO1.DEF", textFile(13, {{10, code}, {11, " 20 "}, {12, " -3"}}));
+        EXPECT_EQ(read(readDorinfo), -1);
+        EXPECT_EQ(doorInfo.graphicsMode, level) << code << color1;
+        EXPECT_EQ(doorInfo.securityLevel, 20);
+        EXPECT_EQ(doorInfo.timeLeft, -3);
+    }
+    // Fewer than 12 lines: the missing ones read as empty.
+    writeFile("DORINFO1.DEF", textFile(9, {{4, "COM1"}, {5, "2400 BAUD"}, {7, "Ann"}}));
+    doorInfo.timeLeft = 77;
+    EXPECT_EQ(read(readDorinfo), -1);
+    EXPECT_EQ(doorInfo.userFirstName, "ANN");
+    EXPECT_EQ(doorInfo.timeLeft, 0);
+    EXPECT_EQ(doorInfo.graphicsMode, 1);
+}
+
+TEST_F(Reader, DorinfoNameFollowsTheNode) {
+    writeFile("DORINFO0.DEF", textFile(13, {{7, "zero"}}));
+    writeFile("dorinfo12.def", textFile(13, {{7, "twelve"}}));
+    doorInfo.nodeNumber = 0;
+    EXPECT_EQ(read(readDorinfo), -1);
+    EXPECT_EQ(doorInfo.userFirstName, "ZERO");
+    doorInfo.nodeNumber = 12;
+    EXPECT_EQ(read(readDorinfo), -1);
+    EXPECT_EQ(doorInfo.userFirstName, "TWELVE");
+}
+
+// --- PCBOARD.SYS ------------------------------------------------------------
+
+std::string mbf(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
+    return std::string{char(b0), char(b1), char(b2), char(b3)};
+}
+
+// 600, 1200, 3600 and 4800 in MBF.
+const std::string mbf600 = mbf(0, 0, 0x16, 0x8A);
+const std::string mbf1200 = mbf(0, 0, 0x16, 0x8B);
+const std::string mbf3600 = mbf(0, 0, 0x61, 0x8C);
+const std::string mbf4800 = mbf(0, 0, 0x16, 0x8D);
+
+TEST(MbfWholePart, DecodesAndDropsTheFraction) {
+    struct Case {
+        std::string bytes;
+        double value;
+    };
+    const Case cases[] = {
+        {mbf(0, 0, 0, 0), 0},          {mbf(0xFF, 0xFF, 0xFF, 0), 0}, {mbf(0, 0, 0, 0x81), 1},
+        {mbf(0, 0, 0x80, 0x81), -1},   {mbf600, 600},                 {mbf3600, 3600},
+        {mbf(0, 0, 0xE1, 0x8C), -3600}, {mbf(0, 0, 0, 0x80), 0},       {mbf(0, 0, 0x60, 0x81), 1},
+        {mbf(0, 0, 0xA0, 0x82), -2},   {mbf(0, 0x58, 0x45, 0x90), 50520},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, c.bytes.data(), 4);
+        EXPECT_EQ(mbfWholePart(bytes), c.value) << c.value;
+    }
+    std::uint8_t largest[4] = {0xFF, 0xFF, 0x7F, 0xFF};
+    EXPECT_GT(mbfWholePart(largest), 1e38);
+}
+
+std::string pcboard12(const std::string& speed, const std::string& name, char graphics,
+                      const std::string& at72, const std::string& at76, const std::string& at80) {
+    std::string record(128, ' ');
+    record.replace(10, speed.size(), speed);
+    record.replace(14, 25, std::string(25, ' '));
+    record.replace(14, name.size(), name);
+    record[57] = graphics;
+    record.replace(72, 4, at72);
+    record.replace(76, 4, at76);
+    record.replace(80, 4, at80);
+    return record;
+}
+
+TEST_F(Reader, Pcboard12AsPcboardWritesIt) {
+    writeFile("PCBOARD.SYS", dataFile("PCBOARD12.SYS"));
+    doorInfo.securityLevel = 9;
+    EXPECT_EQ(read(readPcboard12), -1);
+    EXPECT_EQ(doorInfo.baudRate, 2400);
+    EXPECT_FALSE(doorInfo.localMode);
+    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
+    EXPECT_EQ(doorInfo.userLastName, "QPUBLIC");
+    EXPECT_EQ(doorInfo.graphicsMode, 3);
+    EXPECT_EQ(doorInfo.timeLeft, 50);
+    EXPECT_EQ(doorInfo.securityLevel, 0);
+    EXPECT_EQ(doorInfo.comPort, 0);
+}
+
+TEST_F(Reader, Pcboard12Fields) {
+    const std::tuple<const char*, int, bool> speeds[] = {
+        {"2400", 2400, false}, {"1200", 1200, false}, {"19200", 19200, false}, {"9600", 9600, false},
+        {"4800", 4800, false}, {"Local", 300, true}, {"38400", 300, false}, {"300 ", 300, false},
+    };
+    for (const auto& [speed, baud, local] : speeds) {
+        writeFile("PCBOARD.SYS", pcboard12(speed, "JOHN Q PUBLIC", '0', mbf600, mbf3600, mbf1200));
+        EXPECT_EQ(read(readPcboard12), -1);
+        EXPECT_EQ(doorInfo.baudRate, baud) << speed;
+        EXPECT_EQ(doorInfo.localMode, local) << speed;
+        EXPECT_EQ(doorInfo.graphicsMode, 1);
+        EXPECT_EQ(doorInfo.timeLeft, 50);
+    }
+    const std::tuple<std::string, std::string, std::string, int> times[] = {
+        {mbf600, mbf3600, mbf1200, 50},
+        {mbf600, mbf3600, mbf4800, 0},
+        {mbf600, mbf(0, 0, 0x61, 0x8F), mbf1200, 255},   // 28800 s allowed
+        {mbf(0, 0, 0, 0), mbf(0, 0, 0x00, 0x87), mbf(0, 0, 0, 0), 1},   // 64 s: 1.07 minutes
+        {mbf(0, 0, 0, 0), mbf(0, 0, 0x70, 0x85), mbf(0, 0, 0, 0), 1},   // 30 s: a half, away from zero
+    };
+    for (const auto& [at72, at76, at80, minutes] : times) {
+        writeFile("PCBOARD.SYS", pcboard12("2400", "ANN", '1', at72, at76, at80));
+        EXPECT_EQ(read(readPcboard12), -1);
+        EXPECT_EQ(doorInfo.timeLeft, minutes);
+        EXPECT_EQ(doorInfo.graphicsMode, 3);
+    }
+    std::string name(25, '\0');
+    name.replace(0, 8, std::string("mary\0ann", 8));
+    writeFile("PCBOARD.SYS", pcboard12("2400", name, '0', mbf600, mbf3600, mbf1200));
+    EXPECT_EQ(read(readPcboard12), -1);
+    EXPECT_EQ(doorInfo.userFirstName, "MARY");
+    EXPECT_EQ(doorInfo.userLastName, "ANN");
+}
+
+std::string pcboard14(char graphics, const std::string& speed, const std::string& first,
+                      const std::string& full, int minutes, char port) {
+    std::string record(128, ' ');
+    record[11] = graphics;
+    record.replace(13, speed.size(), speed);
+    record.replace(25, first.size(), first);
+    record.replace(84, full.size(), full);
+    record[109] = char(minutes & 0xFF);
+    record[110] = char((minutes >> 8) & 0xFF);
+    record[125] = port;
+    return record;
+}
+
+TEST_F(Reader, Pcboard14AsPcboardWritesIt) {
+    writeFile("pcboard.sys", dataFile("PCBOARD14.SYS"));
+    EXPECT_EQ(read(readPcboard14), -1);
+    EXPECT_EQ(doorInfo.graphicsMode, 3);
+    EXPECT_EQ(doorInfo.baudRate, 38400);
+    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
+    EXPECT_EQ(doorInfo.userLastName, "PUBLIC");
+    EXPECT_EQ(doorInfo.timeLeft, 48);
+    EXPECT_EQ(doorInfo.comPort, 2);
+    EXPECT_EQ(doorInfo.securityLevel, 50);
+    EXPECT_FALSE(doorInfo.localMode);
+}
+
+TEST_F(Reader, Pcboard14Fields) {
+    struct Case {
+        std::string record;
+        int baudRate, comPort;
+        bool local;
+        const char *first, *last;
+        int graphics;
+    };
+    const Case cases[] = {
+        {pcboard14('Y', "2400 ", "john", "JOHN PUBLIC", 30, '1'), 2400, 1, false, "JOHN", "PUBLIC", 3},
+        {pcboard14('N', "0    ", "JOHN", "JOHN PUBLIC", 30, '1'), 0, 0, true, "JOHN", "PUBLIC", 1},
+        {pcboard14('7', "     ", "JOHN", "JOHN PUBLIC", 30, '1'), 0, 0, true, "JOHN", "PUBLIC", 1},
+        {pcboard14('X', std::string("2400\0", 5), "JOHN", "JOHN PUBLIC", 30, '3'), 2400, 3, false, "JOHN", "PUBLIC", 1},
+        {pcboard14('Y', "9600 ", "MARY", "MARY ANN SMITH", 30, '2'), 9600, 2, false, "MARY", "ANN SMITH", 3},
+        {pcboard14('Y', "9600 ", "CHER", "CHER", 30, '2'), 9600, 2, false, "CHER", " ", 3},
+        {pcboard14('Y', "9600 ", "", "", 30, '2'), 9600, 2, false, " ", " ", 3},
+        {pcboard14('Y', "9600 ", std::string("\0 ann\0", 6), "ANN", 30, '2'), 9600, 2, false, "ANN", " ", 3},
+        {pcboard14('Y', "9600 ", "ANN", "ANN", 30, 'A'), 9600, 0, true, "ANN", " ", 3},
+        {pcboard14('Y', "96 00", "ANN", "ANN", 30, '1'), 0, 0, true, "ANN", " ", 3},
+    };
+    for (const Case& c : cases) {
+        writeFile("PCBOARD.SYS", c.record);
+        EXPECT_EQ(read(readPcboard14), -1);
+        std::string what = c.record.substr(13, 5) + "/" + c.record.substr(84, 14);
+        EXPECT_EQ(doorInfo.baudRate, c.baudRate) << what;
+        EXPECT_EQ(doorInfo.comPort, c.comPort) << what;
+        EXPECT_EQ(doorInfo.localMode, c.local) << what;
+        EXPECT_EQ(doorInfo.userFirstName, c.first) << what;
+        EXPECT_EQ(doorInfo.userLastName, c.last) << what;
+        EXPECT_EQ(doorInfo.graphicsMode, c.graphics) << what;
+        EXPECT_EQ(doorInfo.timeLeft, 30);
+        EXPECT_EQ(doorInfo.securityLevel, 50);
+    }
+    writeFile("PCBOARD.SYS", pcboard14('Y', "2400 ", "A", "A B", 0xFFFF, '1'));
+    EXPECT_EQ(read(readPcboard14), -1);
+    EXPECT_EQ(doorInfo.timeLeft, -1) << "the 16 bits are copied unchanged";
+}
+
+TEST_F(Reader, AShortPcboardSysIsAReadError) {
+    writeFile("PCBOARD.SYS", std::string(100, ' '));
+    EXPECT_EQ(read(readPcboard12), 100);
+    EXPECT_EQ(read(readPcboard14), 100);
+    writeFile("PCBOARD.SYS", "");
+    EXPECT_EQ(read(readPcboard14), 100);
+}
+
+// --- CHAIN.TXT --------------------------------------------------------------
+
+TEST_F(Reader, ChainTxtAsWwivWritesIt) {
+    doorInfo.bbsName = "Configured";
+    writeFile("CHAIN.TXT", dataFile("CHAIN.TXT"));
+    EXPECT_EQ(read(readChainTxt), -1);
+    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
+    EXPECT_EQ(doorInfo.userLastName, "QPUBLIC");
+    EXPECT_EQ(doorInfo.securityLevel, 110);
+    EXPECT_EQ(doorInfo.graphicsMode, 3);
+    EXPECT_TRUE(doorInfo.ansiMode);
+    EXPECT_FALSE(doorInfo.localMode);
+    EXPECT_EQ(doorInfo.timeLeft, 59);
+    EXPECT_EQ(doorInfo.baudRate, 38400);
+    EXPECT_EQ(doorInfo.comPort, 2);
+    EXPECT_EQ(doorInfo.bbsName, "The Crystal Cave BBS");
+    EXPECT_EQ(doorInfo.sysopFirstName, "Sysop");
+    EXPECT_EQ(doorInfo.sysopLastName, "Person");
+}
+
+TEST_F(Reader, ChainTxtLines) {
+    const std::pair<const char*, int> seconds[] = {
+        {"3600.00", 60}, {"3599.50", 59}, {"59.00", 0}, {"3540", 59}, {"  3540.00", 59},
+        {"3540.5", 59}, {".50", 0}, {"", 0}, {"abc", 0}, {"3540 ", 0},
+    };
+    for (const auto& [text, minutes] : seconds) {
+        writeFile("chain.txt", textFile(32, {{16, text}}, "\n"));
+        EXPECT_EQ(read(readChainTxt), -1);
+        EXPECT_EQ(doorInfo.timeLeft, minutes) << text;
+    }
+    const std::tuple<const char*, const char*, int, bool, bool> modes[] = {
+        {"0", "0", 1, false, true}, {"1", "1", 3, true, false}, {"", "", 3, true, false}, {"0 ", "00", 3, true, false},
+    };
+    for (const auto& [ansi, remote, graphics, ansiMode, local] : modes) {
+        writeFile("chain.txt", textFile(32, {{14, ansi}, {15, remote}, {21, "258"}}, "\n"));
+        EXPECT_EQ(read(readChainTxt), -1);
+        EXPECT_EQ(doorInfo.graphicsMode, graphics) << ansi;
+        EXPECT_EQ(doorInfo.ansiMode, ansiMode) << ansi;
+        EXPECT_EQ(doorInfo.localMode, local) << remote;
+        EXPECT_EQ(doorInfo.comPort, 2);
+    }
+    doorInfo.sysopFirstName = "Jean";
+    doorInfo.sysopLastName = "Luc";
+    writeFile("chain.txt", textFile(22, {{2, "john"}}));
+    EXPECT_EQ(read(readChainTxt), -1);
+    EXPECT_EQ(doorInfo.sysopFirstName, "") << "an empty line 23 replaces the configured names";
+    EXPECT_EQ(doorInfo.sysopLastName, "");
+    EXPECT_EQ(doorInfo.userLastName, "");
+}
+
+// --- INFO.BBS ---------------------------------------------------------------
+
+TEST_F(Reader, InfoBbs) {
+    writeFile("INFO.BBS", dataFile("INFO.BBS"));
+    EXPECT_EQ(read(readInfoBbs), -1);
+    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
+    EXPECT_EQ(doorInfo.userLastName, "SMITH");
+    EXPECT_EQ(doorInfo.baudRate, 2400);
+    EXPECT_EQ(doorInfo.comPort, 1);
+    EXPECT_EQ(doorInfo.securityLevel, 110);
+    EXPECT_FALSE(doorInfo.localMode);
+    EXPECT_EQ(doorInfo.timeLeft, 45);
+    EXPECT_EQ(doorInfo.graphicsMode, 3);
+
+    const std::tuple<const char*, const char*, bool, int> modes[] = {
+        {"true", "TRUE", true, 3}, {"True", "true", true, 1}, {"TRUE", "True", true, 1},
+        {"FALSE", "TRUE", false, 3}, {"", "", false, 1},
+    };
+    for (const auto& [local, graphics, localMode, level] : modes) {
+        writeFile("INFO.BBS", textFile(9, {{1, "JOHN Q SMITH"}, {3, "258"}, {5, local}, {8, graphics}}));
+        EXPECT_EQ(read(readInfoBbs), -1);
+        EXPECT_EQ(doorInfo.localMode, localMode) << local;
+        EXPECT_EQ(doorInfo.graphicsMode, level) << graphics;
+        EXPECT_EQ(doorInfo.userLastName, "QSMITH");
+        EXPECT_EQ(doorInfo.comPort, 2);
+    }
+}
+
+// --- CALLINFO.BBS -----------------------------------------------------------
+
+TEST_F(Reader, CallinfoBbs) {
+    writeFile("CALLINFO.BBS", dataFile("CALLINFO.BBS"));
+    EXPECT_EQ(read(readCallinfoBbs), -1);
+    EXPECT_EQ(doorInfo.userFirstName, "John") << "upper-casing is the drop-file step's";
+    EXPECT_EQ(doorInfo.userLastName, "Smith");
+    EXPECT_EQ(doorInfo.securityLevel, 110);
+    EXPECT_EQ(doorInfo.timeLeft, 59);
+    EXPECT_EQ(doorInfo.graphicsMode, 3);
+    EXPECT_FALSE(doorInfo.localMode);
+    EXPECT_EQ(doorInfo.comPort, 2);
+    EXPECT_EQ(doorInfo.baudRate, 2400);
+
+    const std::tuple<const char*, const char*, const char*, int, bool, int> cases[] = {
+        {"color", "remote", "COM2", 3, false, 2}, {"Color", "LOCAL", "COM1", 3, true, 1},
+        {"MONO", "Remote", "COMX", 1, false, 0},  {"", "", "CO", 1, true, 0},
+        {"COLOR ", "REMOTE ", "", 1, true, 0},
+    };
+    for (const auto& [graphics, remote, port, level, local, comPort] : cases) {
+        writeFile("CALLINFO.BBS", textFile(36, {{6, graphics}, {28, remote}, {29, port}}));
+        EXPECT_EQ(read(readCallinfoBbs), -1);
+        EXPECT_EQ(doorInfo.graphicsMode, level) << graphics;
+        EXPECT_EQ(doorInfo.localMode, local) << remote;
+        EXPECT_EQ(doorInfo.comPort, comPort) << port;
+    }
+}
+
+// --- SFDOORS.DAT ------------------------------------------------------------
+
+TEST_F(Reader, SfdoorsDat) {
+    writeFile("SFDOORS.DAT", dataFile("SFDOORS.DAT"));
+    EXPECT_EQ(read(readSfdoorsDat), -1);
+    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
+    EXPECT_EQ(doorInfo.userLastName, "SMITH");
+    EXPECT_EQ(doorInfo.baudRate, 19200);
+    EXPECT_EQ(doorInfo.comPort, 1);
+    EXPECT_FALSE(doorInfo.localMode);
+    EXPECT_EQ(doorInfo.timeLeft, 59);
+    EXPECT_EQ(doorInfo.graphicsMode, 3);
+    EXPECT_EQ(doorInfo.securityLevel, 110);
+
+    const std::tuple<const char*, const char*, const char*, bool, int> cases[] = {
+        {"2400", "1", "true", false, 3}, {"0", "1", "TRUE", true, 3}, {"2400", "0", "FALSE", true, 1},
+        {"2400", "257", "", false, 1},
+    };
+    for (const auto& [speed, port, graphics, local, level] : cases) {
+        writeFile("SFDOORS.DAT", textFile(22, {{5, speed}, {6, port}, {10, graphics}}));
+        EXPECT_EQ(read(readSfdoorsDat), -1);
+        EXPECT_EQ(doorInfo.localMode, local) << speed << "/" << port;
+        EXPECT_EQ(doorInfo.graphicsMode, level) << graphics;
+    }
+}
+
+// --- JUMPER.DAT -------------------------------------------------------------
+
+TEST_F(Reader, JumperDat) {
+    doorInfo.securityLevel = 9;
+    writeFile("JUMPER.DAT", dataFile("JUMPER.DAT"));
+    EXPECT_EQ(read(readJumperDat), -1);
+    EXPECT_EQ(doorInfo.userFirstName, "Mary Ann") << "upper-casing is the drop-file step's";
+    EXPECT_EQ(doorInfo.userLastName, "Smith");
+    EXPECT_EQ(doorInfo.timeLeft, 59);
+    EXPECT_EQ(doorInfo.comPort, 2);
+    EXPECT_EQ(doorInfo.baudRate, 9600);
+    EXPECT_FALSE(doorInfo.localMode);
+    EXPECT_EQ(doorInfo.graphicsMode, 3);
+    EXPECT_EQ(doorInfo.securityLevel, 0);
+
+    const std::tuple<const char*, const char*, const char*, const char*, bool, int> cases[] = {
+        {"2", "9600", "TRUE", "FALSE", false, 2}, {"2", "9600", "FALSE", "TRUE", false, 3},
+        {"2", "9600", "FALSE", "FALSE", false, 1}, {"2", "9600", "true", "false", false, 1},
+        {"0", "9600", "", "", true, 1},           {"2", "0", "", "", true, 1},
+    };
+    for (const auto& [port, speed, line15, line16, local, level] : cases) {
+        writeFile("JUMPER.DAT", textFile(18, {{9, port}, {10, speed}, {15, line15}, {16, line16}}));
+        EXPECT_EQ(read(readJumperDat), -1);
+        EXPECT_EQ(doorInfo.localMode, local) << port << "/" << speed;
+        EXPECT_EQ(doorInfo.graphicsMode, level) << line15 << "/" << line16;
+    }
+}
+
+// --- All readers ------------------------------------------------------------
+
+struct ReaderKind {
+    const char* name;
+    void (*reader)();
+    const char* fileName;
+};
+
+const ReaderKind readers[] = {
+    {"DORINFO", readDorinfo, "DORINFO1.DEF"}, {"DOOR.SYS", readDoorSys, "DOOR.SYS"},
+    {"CHAIN.TXT", readChainTxt, "CHAIN.TXT"}, {"INFO.BBS", readInfoBbs, "INFO.BBS"},
+    {"CALLINFO", readCallinfoBbs, "CALLINFO.BBS"}, {"SFDOORS", readSfdoorsDat, "SFDOORS.DAT"},
+    {"JUMPER", readJumperDat, "JUMPER.DAT"}, {"PCB12", readPcboard12, "PCBOARD.SYS"},
+    {"PCB14", readPcboard14, "PCBOARD.SYS"},
+};
+
+TEST_F(Reader, EmptyFilesReadAsEmptyLines) {
+    for (const ReaderKind& kind : readers) {
+        if (std::string(kind.fileName) == "PCBOARD.SYS") continue;
+        writeFile(kind.fileName, "");
+        EXPECT_EQ(read(kind.reader), -1) << kind.name;
+        EXPECT_EQ(doorInfo.baudRate, 0) << kind.name;
+        EXPECT_EQ(doorInfo.userFirstName, "") << kind.name;
+        EXPECT_EQ(doorInfo.timeLeft, 0) << kind.name;
+    }
+}
+
+TEST_F(Reader, FilesFoundInTheDropDirectoryWithoutRegardToCase) {
+    std::filesystem::create_directory("Node1");
+    writeFile("Node1/Door.Sys", dataFile("DOOR.SYS"));
+    testSetParams({"/Pnode1"});
+    writeFile("VELTOR.CFG", "BBSTYPE DOORSYS\r\n");
+    EXPECT_EQ(testRunUntilHalt([] {
+                  readConfigFile("VELTOR.CFG");
+                  readDropFile();
+              }),
+              -1);
+    expectDoorSysCaller();
+}
+
+TEST_F(Reader, AnyBytesAtAll) {
+    // Binary data with NUL bytes, and lines megabytes long without a line end.
+    std::string binary;
+    for (int i = 0; i < 70000; ++i) binary += char((i * 7919) >> 3);
+    const std::string contents[] = {binary, std::string(3 << 20, 'x'), std::string(1 << 20, '\0'),
+                                    std::string(1 << 20, '\r'), std::string(1 << 20, '\n')};
+    for (const std::string& bytes : contents) {
+        for (const ReaderKind& kind : readers) {
+            writeFile(kind.fileName, bytes);
+            int code = read(kind.reader);
+            EXPECT_TRUE(code == -1 || code == 100) << kind.name << " " << code;
+            EXPECT_LE(doorInfo.userFirstName.size(), 30u);
+        }
+        EXPECT_EQ(readConfig(bytes), -1);
+    }
+}
+
+}  // namespace
