@@ -107,7 +107,8 @@ void updateExitSequence(int height) {
     if (last == 0) {
         sequence += "\x1b[H";
     } else {
-        sequence += "\x1b[" + std::to_string(last) + ";1H\r\n";
+        // Written in normal mode, where output processing makes the LF a line end.
+        sequence += "\x1b[" + std::to_string(last) + ";1H\n";
     }
     terminalSetExitSequence(sequence);
 }
