@@ -1,0 +1,325 @@
+// A remote caller on a socket, measured from the caller's end: how fast a
+// 1 MB ANSI header screen reaches it through displayFile, how long it waits
+// for the first byte after the door starts, and what a door costs while it
+// waits at its prompt. Each figure runs beside the same measurement of `cat`
+// on the same kind of socket, so the two come from one run on one machine.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+// About 1 MB of real ANSI art: the art files without their end-of-file mark
+// and trailing record, one after the other until the size is reached.
+std::string megabyteOfArt() {
+    std::vector<std::string> pieces;
+    for (const auto& entry : fs::directory_iterator(fs::path(VELTOR_ART_DIR) / "art")) {
+        std::string art = readFile(entry.path());
+        art = art.substr(0, art.find('\x1A'));
+        if (!art.empty()) pieces.push_back(art);
+    }
+    std::string all;
+    while (all.size() < 1'000'000)
+        for (const std::string& p : pieces) all += p;
+    all.resize(1'000'000);
+    return all;
+}
+
+// A BBS directory with a DOOR.SYS call on COM1 whose header screen is the
+// megabyte of art.
+struct BbsDir {
+    fs::path path;
+    std::string header;
+
+    explicit BbsDir(bool internal) {
+        char pattern[] = "/tmp/veltor-bench.XXXXXX";
+        path = mkdtemp(pattern);
+        writeFile(path / "RENEGADE.DAT", std::string(9471, '\0'));
+        writeFile(path / "VELTOR.CFG", std::string("BBSTYPE DOORSYS\r\nBBSNAME Bench BBS\r\n") +
+                                           (internal ? "INTERNAL\r\n" : ""));
+        writeFile(path / "DOOR.SYS",
+                  "COM1:\r\n0\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nBench Caller\r\n"
+                  "\r\n\r\n\r\n\r\n100\r\n0\r\n\r\n\r\n60\r\nGR\r\n");
+        writeFile(path / "VELTOR.dat", "");
+        header = megabyteOfArt();
+        writeFile(path / "VELTOR.1", header);
+    }
+    ~BbsDir() { fs::remove_all(path); }
+};
+
+// A child whose standard input and output are one end of a socket pair, the
+// way a BBS runs a native door; it has no terminal of its own.
+struct Child {
+    pid_t pid = -1;
+    int caller = -1;
+    Clock::time_point started;
+
+    Child(const std::vector<std::string>& argv, const fs::path& dir) {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
+        started = Clock::now();
+        pid = fork();
+        if (pid == 0) {
+            setsid();
+            dup2(sv[1], 0);
+            dup2(sv[1], 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            close(sv[0]);
+            close(sv[1]);
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            unsetenv("DOOR_COM1");
+            setenv("DOOR_LOCAL", "none", 1);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(sv[1]);
+        caller = sv[0];
+    }
+    ~Child() {
+        if (caller >= 0) close(caller);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Reads what arrived within timeoutMs; false at end of file or time-out.
+    bool receive(std::string& into, int timeoutMs = 10000) {
+        pollfd p{caller, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) return false;
+        char buf[65536];
+        ssize_t n = read(caller, buf, sizeof buf);
+        if (n <= 0) return false;
+        into.append(buf, n);
+        return true;
+    }
+    void send(const std::string& bytes) {
+        if (write(caller, bytes.data(), bytes.size()) < 0) std::abort();
+    }
+    int wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+
+    // CPU seconds and resident memory, from /proc.
+    double cpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string f;
+        long utime = 0, stime = 0;
+        for (int i = 3; fields >> f; ++i) {
+            if (i == 14) utime = std::stol(f);
+            if (i == 15) {
+                stime = std::stol(f);
+                break;
+            }
+        }
+        return double(utime + stime) / sysconf(_SC_CLK_TCK);
+    }
+    double residentMiB() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        return 0;
+    }
+};
+
+// Where a search may start so that a text split across two reads is found.
+bool arrived(const std::string& got, std::size_t& from, const char* text) {
+    std::size_t at = got.find(text, from);
+    if (at != std::string::npos) return true;
+    std::size_t keep = std::strlen(text);
+    from = got.size() > keep ? got.size() - keep : 0;
+    return false;
+}
+
+// Figures of the run, printed side by side at the end.
+std::map<std::string, double> figures;
+
+void catToSocket(benchmark::State& state) {
+    BbsDir dir(false);
+    double best = 0;
+    for (auto _ : state) {
+        Child cat({"/bin/cat", "VELTOR.1"}, dir.path);
+        std::string got;
+        if (!cat.receive(got)) state.SkipWithError("no output");
+        Clock::time_point first = Clock::now();
+        while (cat.receive(got)) {}
+        double t = seconds(Clock::now() - first);
+        state.SetIterationTime(t);
+        if (got.size() != dir.header.size()) state.SkipWithError("short output");
+        double rate = got.size() / t;
+        if (rate > best) best = rate;
+    }
+    state.SetBytesProcessed(state.iterations() * dir.header.size());
+    figures["cat bytes/s"] = best;
+}
+
+void displayFileToSocket(benchmark::State& state, bool internal) {
+    BbsDir dir(internal);
+    double best = 0;
+    for (auto _ : state) {
+        Child door({VELTOR_BINARY}, dir.path);
+        std::string got;
+        std::size_t from = 0;
+        if (!door.receive(got)) state.SkipWithError("no output");
+        Clock::time_point first = Clock::now();
+        bool answered = false;
+        // The more-prompt comes after the first 23 lines: non-stop from there.
+        while (!arrived(got, from, "Veltor's by")) {
+            if (!answered && got.find("(N)on-stop ? ") != std::string::npos) {
+                door.send("N");
+                answered = true;
+            }
+            if (!door.receive(got)) {
+                state.SkipWithError("the header did not arrive");
+                break;
+            }
+        }
+        double t = seconds(Clock::now() - first);
+        state.SetIterationTime(t);
+        double rate = dir.header.size() / t;
+        if (rate > best) best = rate;
+        door.send("\r");
+        while (door.receive(got)) {}
+        door.wait();
+    }
+    state.SetBytesProcessed(state.iterations() * dir.header.size());
+    figures[internal ? "door bytes/s (INTERNAL)" : "door bytes/s (FOSSIL)"] = best;
+}
+
+void firstByte(benchmark::State& state, bool door) {
+    BbsDir dir(false);
+    double best = 1e9;
+    for (auto _ : state) {
+        std::vector<std::string> argv = door ? std::vector<std::string>{VELTOR_BINARY}
+                                             : std::vector<std::string>{"/bin/cat", "VELTOR.1"};
+        Child child(argv, dir.path);
+        std::string got;
+        if (!child.receive(got)) state.SkipWithError("no output");
+        double t = seconds(Clock::now() - child.started);
+        state.SetIterationTime(t);
+        if (t < best) best = t;
+    }
+    figures[door ? "door first byte s" : "cat first byte s"] = best;
+}
+
+// Ten seconds at the prompt (or, for the reference, `cat` waiting for input
+// on the same socket).
+void idleAtPrompt(benchmark::State& state, bool door) {
+    BbsDir dir(false);
+    for (auto _ : state) {
+        std::vector<std::string> argv =
+            door ? std::vector<std::string>{VELTOR_BINARY} : std::vector<std::string>{"/bin/cat"};
+        Child child(argv, dir.path);
+        if (door) {
+            std::string got;
+            std::size_t from = 0;
+            bool answered = false;
+            while (!arrived(got, from, "to abort and return")) {
+                if (!answered && got.find("(N)on-stop ? ") != std::string::npos) {
+                    child.send("N");
+                    answered = true;
+                }
+                if (!child.receive(got)) break;
+            }
+            while (child.receive(got, 200)) {}
+        } else {
+            usleep(200'000);
+        }
+        double before = child.cpuSeconds();
+        sleep(10);
+        double cpu = child.cpuSeconds() - before;
+        double rss = child.residentMiB();
+        state.SetIterationTime(10);
+        state.counters["cpu_s"] = cpu;
+        state.counters["rss_MiB"] = rss;
+        figures[door ? "door idle cpu s" : "cat idle cpu s"] = cpu;
+        figures[door ? "door idle rss MiB" : "cat idle rss MiB"] = rss;
+    }
+}
+
+BENCHMARK(catToSocket)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(displayFileToSocket, fossil, false)
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(displayFileToSocket, internal, true)
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstByte, cat, false)
+    ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstByte, door, true)
+    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(idleAtPrompt, cat, false)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(idleAtPrompt, door, true)->UseManualTime()->Iterations(1);
+
+void line(const char* what, double value, const char* unit, const char* refWhat, double ref,
+          const char* goal) {
+    std::printf("%-34s %12.4g %-7s | %-22s %12.4g %-7s | %s\n", what, value, unit, refWhat, ref,
+                unit, goal);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    auto f = [](const char* k) { return figures.count(k) ? figures[k] : 0.0; };
+    double cat = f("cat bytes/s");
+    std::printf("\nRemote caller on a socket (best of the iterations):\n");
+    for (const char* k : {"door bytes/s (FOSSIL)", "door bytes/s (INTERNAL)"}) {
+        char goal[64];
+        std::snprintf(goal, sizeof goal, "goal >= 1/10 of cat; is 1/%.1f", f(k) > 0 ? cat / f(k) : 0);
+        line(k, f(k), "B/s", "cat", cat, goal);
+    }
+    {
+        double door = f("door first byte s"), ref = f("cat first byte s");
+        char goal[96];
+        std::snprintf(goal, sizeof goal, "goal < 1.5x cat; is %.1fx", ref > 0 ? door / ref : 0);
+        line("door first byte", door, "s", "cat first byte", ref, goal);
+    }
+    line("door idle CPU, 10 s at the prompt", f("door idle cpu s"), "s", "cat idle",
+         f("cat idle cpu s"), "goal < 0.005 s");
+    line("door resident memory at the prompt", f("door idle rss MiB"), "MiB", "cat idle",
+         f("cat idle rss MiB"), "goal < 2 MiB");
+    return 0;
+}
