@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs each for a minute (FUZZ_SECONDS to change
+# it) from the seeds in fuzz/seeds and tests/data/dropfiles, and prints how
+# many inputs each ran and what it found. Findings stay in build/fuzz/runs.
+# Exits 1 when anything was found.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/fuzz
+seconds=${FUZZ_SECONDS:-60}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+cmake -S . -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTOR_FUZZ=ON -DVELTOR_SANITIZE=ON -DVELTOR_TESTS=OFF >/dev/null
+targets=(config dorinfo doorsys pcboard chaintxt infobbs callinfo sfdoors jumper)
+cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
+
+declare -A seeds=(
+  [config]="fuzz/seeds/config demo/VELTOR.CFG"
+  [dorinfo]="tests/data/dropfiles/DORINFO1.DEF tests/data/dropfiles/DORINFO2.DEF"
+  [doorsys]="tests/data/dropfiles/DOOR.SYS"
+  [pcboard]="tests/data/dropfiles/PCBOARD12.SYS tests/data/dropfiles/PCBOARD14.SYS"
+  [chaintxt]="tests/data/dropfiles/CHAIN.TXT"
+  [infobbs]="tests/data/dropfiles/INFO.BBS"
+  [callinfo]="tests/data/dropfiles/CALLINFO.BBS"
+  [sfdoors]="tests/data/dropfiles/SFDOORS.DAT"
+  [jumper]="tests/data/dropfiles/JUMPER.DAT"
+)
+
+found=0
+printf '%-10s %12s  %s\n' target executions findings
+for target in "${targets[@]}"; do
+  work=$build/runs/$target
+  mkdir -p "$work/corpus"
+  for seed in ${seeds[$target]}; do
+    if [ -d "$seed" ]; then cp "$seed"/* "$work/corpus/"; elif [ -f "$seed" ]; then cp "$seed" "$work/corpus/"; fi
+  done
+  # Inputs up to a megabyte: lines far longer than any line buffer.
+  (cd "$work" && "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+      -max_len=1048576 -timeout=20 -rss_limit_mb=2048 corpus >log 2>&1) || true
+  executions=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log" | tail -1)
+  findings=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  if grep -q 'ERROR: \(AddressSanitizer\|UndefinedBehaviorSanitizer\|libFuzzer\)\|runtime error:' "$work/log"; then
+    findings=$((findings > 0 ? findings : 1))
+  fi
+  printf '%-10s %12s  %s\n' "$target" "${executions:-?}" "$findings"
+  [ "$findings" -eq 0 ] || found=1
+done
+exit $found
