@@ -229,6 +229,7 @@ void consoleSetCursorShape(int startLine, int endLine) {
 bool consoleCursorVisible() { return (cursorStart & 0x20) == 0; }
 
 bool consoleKeyPressed() {
+    terminalWantKeys();
     hostBoundary();
     return localKeyReady();
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,6 +54,17 @@ std::atomic<int> exitIndex{0};
 constexpr char defaultExit[] = "\x1b[0m\x1b[?25h";
 // How long the rest of a key sequence may take to follow its ESC.
 constexpr int escapeWaitMs = 40;
+// Boundaries come by the thousand during serial output; the terminal is
+// looked at no more often than this unless a key check asks for it.
+constexpr long keyLookIntervalNs = 1000000;
+long long lastKeyLookNs = 0;
+bool keyLookWanted = true;
+
+long long monotonicNs() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
 
 void setExitSequence(std::string_view bytes) {
     int spare = 1 - exitIndex.load();
@@ -208,7 +220,14 @@ bool terminalWrite(std::string_view bytes) {
     return false;
 }
 
+void terminalWantKeys() { keyLookWanted = true; }
+
 void terminalReadKeys() {
+    if (fd < 0) return;
+    long long now = monotonicNs();
+    if (!keyLookWanted && !decodeKeysPending() && now - lastKeyLookNs < keyLookIntervalNs) return;
+    keyLookWanted = false;
+    lastKeyLookNs = now;
     // A bounded number of reads, so a flood of input cannot hold the program here.
     for (int reads = 0; fd >= 0 && reads < 16; ++reads) {
         struct pollfd p = {fd, POLLIN, 0};

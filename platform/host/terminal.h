@@ -51,7 +51,10 @@ bool terminalWrite(std::string_view bytes);
 
 // Reads what the sysop typed and decodes it into keys; a lone ESC is told
 // apart from the start of a key sequence by a short wait for the rest.
+// Runs at every platform boundary, but looks at the terminal at most once a
+// millisecond unless terminalWantKeys() asked for the next look (a key check).
 void terminalReadKeys();
+void terminalWantKeys();
 
 // What the restore writes after the normal mode is back (colours reset,
 // cursor shown and placed below what was drawn). Kept short.
