@@ -24,6 +24,9 @@ void portOut(std::uint16_t port, std::uint8_t value);
 
 // Calls software interrupt `vector` with the register record, read back after.
 void intr(int vector, Registers& regs);
+// The register record of the software interrupt being served: what a
+// handler installed with setIntVec reads and answers.
+Registers& interruptRegisters();
 
 // Lets pending interrupts run (the kit's spin loops call it on each turn).
 void platformIdlePoint();

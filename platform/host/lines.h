@@ -1,0 +1,78 @@
+// The host lines behind COM1 to COM4: what the settings DOOR_COM1 ..
+// DOOR_COM4 name (stdio, fd:N, tcp:HOST:PORT, listen:PORT, a serial device
+// path, none; options ",telnet" and ",clocal"), opened when the PC models
+// first touch the port. A line keeps the bytes it has read but nobody has
+// taken yet and the bytes handed to it that the peer has not accepted yet;
+// the device models above it keep their own queues.
+// Ports are numbered 0 (COM1) to 3 (COM4) here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int lineCount = 4;
+
+// Closes what the lines had open, puts terminals back, forgets the settings.
+// The descriptors that the settings name (stdio, fd:N) are registered as
+// the caller's lines at once, so the console never draws on them.
+void linesInit();
+
+// Opens the port's line on first use; true when the port has one.
+bool lineOpen(int port);
+bool lineIsOpen(int port);
+bool linesAnyOpen();
+// Why the line could not be opened ("" when it was, or never tried).
+std::string lineError(int port);
+
+// The peer is there: until end of file, EIO, a hang-up or (on a serial line
+// without clocal) DCD going low, and for as long as bytes received before
+// that have not been taken.
+bool lineCarrier(int port);
+
+// Modem lines as a UART would see them.
+struct LineModemStatus {
+    bool cts = false, dsr = false, ri = false, dcd = false;
+};
+LineModemStatus lineModemStatus(int port);
+
+// Received bytes, telnet negotiation already stripped.
+std::size_t lineAvailable(int port);
+std::size_t lineReceive(int port, std::uint8_t* to, std::size_t max);
+
+// Reads what every open line has for us, without waiting. True when some
+// byte arrived.
+bool linesPoll();
+// Waits up to maxMs for a byte on the line (false when none came or the
+// carrier is gone).
+bool lineWaitInput(int port, int maxMs);
+
+// Output. lineWait blocks until the peer has taken everything (or the
+// carrier is gone); lineNoWait hands over what the peer takes now and keeps
+// at most one batch, refusing more (returns 0) while one is still held;
+// lineAtExit waits a few seconds at most and never acts on signals.
+// Returns how many of the bytes were taken. A batch is at most
+// lineBatchSize bytes.
+enum class LineWait { noWait, wait, atExit };
+constexpr std::size_t lineBatchSize = 16384;
+std::size_t lineSend(int port, const std::uint8_t* data, std::size_t n, LineWait wait);
+// True while output handed to the line still waits for the peer.
+bool lineOutputHeld(int port);
+// Hands the held output to the peer: waits as `wait` says.
+void lineDrain(int port, LineWait wait);
+
+// What a serial device is told; other lines ignore it.
+void lineSetSpeed(int port, long bps);
+void lineSetFrame(int port, int dataBits, char parity, int stopBits);
+void lineSetModemControl(int port, bool dtr, bool rts);
+
+// True while a line waits inside a blocking call: the boundary hook of the
+// models then leaves the lines alone.
+bool linesBusy();
+
+// At the end of the program: terminals and descriptor flags as they were.
+// Async-signal-safe.
+void linesRestore();
+
+// SIGHUP: drops the carrier of a line that is the controlling terminal.
+bool linesHangup();

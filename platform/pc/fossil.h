@@ -1,0 +1,35 @@
+// The resident FOSSIL driver on interrupt 14h (revision 5 of the FOSSIL
+// interface): AH the function, DX the port (0 = COM1), answers in AX. It
+// keeps a receive queue and a transmit queue per port between the program
+// and the port's host line, and answers the activation call (04h) with the
+// signature 1954h only for a port that has a line.
+#pragma once
+
+#include <cstdint>
+
+constexpr int fossilDriverVector = 0x14;
+constexpr std::uint16_t fossilDriverSignature = 0x1954;
+
+// Status bits (functions 00h, 01h, 03h): AH receive data ready 01h,
+// overrun 02h, room in the transmit queue 20h, transmit queue empty 40h;
+// AL carrier 80h, and 08h always set.
+constexpr std::uint16_t fossilStatusDataReady = 0x0100;
+constexpr std::uint16_t fossilStatusOverrun = 0x0200;
+constexpr std::uint16_t fossilStatusRoom = 0x2000;
+constexpr std::uint16_t fossilStatusEmpty = 0x4000;
+constexpr std::uint16_t fossilStatusCarrier = 0x0080;
+constexpr std::uint16_t fossilStatusAlways = 0x0008;
+
+// Queues empty, no port active.
+void fossilDriverReset();
+// The handler on vector 14h; it reads and answers interruptRegisters().
+void fossilDriverInterrupt();
+
+// After the host lines were read: received bytes into the receive queues,
+// queued output handed to the lines as far as they take it now.
+void fossilDriverService();
+bool fossilDriverInputWaiting();
+bool fossilDriverOutputPending();
+std::uint32_t fossilDriverOutputCount();
+// The end of the program: the queues to the lines, waiting a little.
+void fossilDriverFlushAtExit();

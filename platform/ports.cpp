@@ -1,0 +1,207 @@
+#include "platform/ports.h"
+
+#include <time.h>
+
+#include "platform/host/hooks.h"
+#include "platform/host/lines.h"
+#include "platform/pc/fossil.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/uart8250.h"
+#include "platform/testhost.h"
+
+namespace {
+
+constexpr int vectorCount = 256;
+// A boundary while output flows leaves the lines alone, except once in a
+// while: reading them costs system calls, and the kit passes a boundary for
+// every character it sends. They are served once output has stopped for a
+// few boundaries, before every wait, and at least this often.
+constexpr int quietBoundariesForService = 4;
+constexpr std::int64_t serviceIntervalMs = 4;
+// A handler that leaves its cause pending is run again at most this often
+// per boundary.
+constexpr int deliveriesPerBoundary = 64;
+
+InterruptHandler vectors[vectorCount];
+bool interruptFlag = true;
+Registers noRegisters;
+Registers* currentRegisters = &noRegisters;
+bool hooksAdded = false;
+
+std::uint32_t seenOutput = 0;
+int quietBoundaries = 0;
+unsigned boundaryCount = 0;
+std::int64_t lastServiceMs = 0;
+bool inputArrived = false;
+
+std::int64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// Restores the interrupt flag and the register record on every way out of
+// a handler, a halt inside it included.
+struct HandlerScope {
+    bool flag;
+    Registers* registers;
+    HandlerScope() : flag(interruptFlag), registers(currentRegisters) {}
+    ~HandlerScope() {
+        interruptFlag = flag;
+        currentRegisters = registers;
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
+
+void serviceLines() {
+    lastServiceMs = nowMs();
+    inputArrived = linesPoll() || inputArrived;
+    fossilDriverService();
+    uart8250Service();
+}
+
+bool serviceDue() {
+    if (!linesAnyOpen() || linesBusy()) return false;
+    if (testHostActive()) return true;      // tests count bytes: every boundary
+    ++boundaryCount;
+    std::uint32_t output = fossilDriverOutputCount() + uart8250OutputCount();
+    if (output != seenOutput) {
+        seenOutput = output;
+        quietBoundaries = 0;
+    } else if (quietBoundaries < quietBoundariesForService) {
+        ++quietBoundaries;
+    }
+    if (quietBoundaries >= quietBoundariesForService) return true;
+    return (boundaryCount & 31) == 0 && nowMs() - lastServiceMs >= serviceIntervalMs;
+}
+
+void deliverInterrupts() {
+    for (int round = 0; round < deliveriesPerBoundary && interruptFlag; ++round) {
+        std::uint8_t requests = uart8250Requests();
+        if (!requests) return;
+        int irq = pic8259NextIrq(requests);
+        if (irq < 0) return;
+        InterruptHandler handler = vectors[picVectorBase + irq];
+        if (!handler) return;
+        pic8259Acknowledge(irq);
+        HandlerScope scope;
+        interruptFlag = false;
+        handler();
+    }
+}
+
+void boundary() {
+    if (serviceDue()) serviceLines();
+    deliverInterrupts();
+}
+
+// Before the idle wait blocks: output out, input in; true when the program
+// has input to look at.
+bool readyCheck() {
+    if (!linesAnyOpen() || linesBusy()) return false;
+    serviceLines();
+    deliverInterrupts();
+    bool ready = inputArrived || fossilDriverInputWaiting();
+    inputArrived = false;
+    return ready;
+}
+
+// The end of the program: what is queued goes out, terminals come back.
+void atExit() {
+    fossilDriverFlushAtExit();
+    uart8250FlushAtExit();
+    linesRestore();
+}
+
+}  // namespace
+
+InterruptHandler getIntVec(int vector) {
+    return vector >= 0 && vector < vectorCount ? vectors[vector] : nullptr;
+}
+
+void setIntVec(int vector, InterruptHandler handler) {
+    if (vector >= 0 && vector < vectorCount) vectors[vector] = handler;
+}
+
+void disableInterrupts() { interruptFlag = false; }
+
+void enableInterrupts() {
+    interruptFlag = true;
+    boundary();
+}
+
+bool interruptsEnabled() { return interruptFlag; }
+
+std::uint8_t portIn(std::uint16_t port) {
+    std::uint8_t value = 0xFF;      // nothing answers: the bus floats high
+    int index = 0, reg = 0;
+    if (port == picCommandPort || port == picMaskPort) {
+        value = pic8259Read(port);
+    } else if (uart8250Decode(port, index, reg)) {
+        value = uart8250Read(index, reg);
+    }
+    if (interruptFlag) boundary();
+    return value;
+}
+
+void portOut(std::uint16_t port, std::uint8_t value) {
+    int index = 0, reg = 0;
+    if (port == picCommandPort || port == picMaskPort) {
+        pic8259Write(port, value);
+    } else if (uart8250Decode(port, index, reg)) {
+        uart8250Write(index, reg, value);
+    }
+    if (interruptFlag) boundary();
+}
+
+void intr(int vector, Registers& regs) {
+    InterruptHandler handler = getIntVec(vector);
+    if (handler) {
+        // Like the processor's INT: flags saved, interrupts off, back after.
+        HandlerScope scope;
+        currentRegisters = &regs;
+        interruptFlag = false;
+        handler();
+    }
+    if (interruptFlag) boundary();
+}
+
+Registers& interruptRegisters() { return *currentRegisters; }
+
+void platformIdlePoint() {
+    if (linesAnyOpen() && !linesBusy()) {
+        serviceLines();
+        // A transmitter whose line does not take more holds the program
+        // here, waiting on the line rather than spinning.
+        if (uart8250TransmitBlocked()) {
+            uart8250WaitTransmit();
+            serviceLines();
+        }
+    }
+    deliverInterrupts();
+}
+
+void portsInit() {
+    for (InterruptHandler& v : vectors) v = nullptr;
+    vectors[fossilDriverVector] = fossilDriverInterrupt;
+    interruptFlag = true;
+    currentRegisters = &noRegisters;
+    pic8259Reset();
+    uart8250Reset();
+    fossilDriverReset();
+    linesInit();
+    seenOutput = 0;
+    quietBoundaries = 0;
+    boundaryCount = 0;
+    lastServiceMs = 0;
+    inputArrived = false;
+    if (!hooksAdded) {
+        hooksAdded = true;
+        hostAddBoundaryHook([] {
+            if (!linesBusy()) boundary();
+        });
+        hostAddReadyCheck(readyCheck);
+        hostAddRestoreHook(atExit);
+    }
+}
