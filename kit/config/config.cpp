@@ -112,25 +112,7 @@ const Keyword keywords[] = {
 };
 
 void setDefaults() {
-    doorInfo.maxTime = 999;
-    doorInfo.quietMode = false;
-    doorInfo.localColor = true;
-    doorInfo.sysopFirstName = "SYSOP";
-    doorInfo.sysopLastName = "NAME";
-    doorInfo.bbsName = "Board Name";
-    doorInfo.bbsType = BbsType::local;
-    doorInfo.comPort = 1;
-    doorInfo.statusForeground = 0;
-    doorInfo.statusBackground = 7;
-    doorInfo.statusLineOn = true;
-    doorInfo.noDirectVideo = false;
-    doorInfo.color1 = false;
-    doorInfo.line43Mode = false;
-    doorInfo.fossilMode = true;
-    doorInfo.soundBlaster = false;
-    doorInfo.sbInterrupt = 7;
-    doorInfo.sbAddress = 544;
-    doorInfo.lockBaud = 0;
+    doorInfoSetDefaults();
     configForceComGiven = false;
     configForceCom = 0;
     configComPort = 1;
