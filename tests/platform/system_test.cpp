@@ -115,6 +115,13 @@ TEST_F(RunTime, RunErrorReportsOnTheLocalConsoleAfterTheChain) {
     EXPECT_EQ(exitCode, 2);
 }
 
+TEST_F(RunTime, OutOfMemoryIsHeapOverflow) {
+    installAbc();
+    EXPECT_EQ(testRunUntilHalt([] { throw std::bad_alloc(); }), 203);
+    EXPECT_EQ(trace, "CBA");
+    EXPECT_EQ(testLastRunErrorReport(), "Runtime error 203: heap overflow");
+}
+
 TEST_F(RunTime, TheChainRunsBeforeTheStackUnwinds) {
     struct Guard {
         ~Guard() { trace += "~"; }
