@@ -4,41 +4,33 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/testhost.h"
+#include "support/host_fixture.h"
 
 namespace {
 
 constexpr int sampleRate = 22050;
 
-class SpeakerTest : public ::testing::Test {
+class SpeakerTest : public HostTest {
 protected:
     void SetUp() override {
-        if (!testHostActive()) testHostInstall();
-        testHostReset();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("veltor-speaker-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        wav_ = (dir_ / "music.wav").string();
+        HostTest::SetUp();
+        wav_ = path("music.wav");
     }
     void TearDown() override {
         hostSpeakerClose();
-        std::filesystem::remove_all(dir_);
+        HostTest::TearDown();
     }
 
     std::vector<std::uint8_t> readWav() const {
-        std::ifstream in(wav_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string bytes = readFile("music.wav");
+        return {bytes.begin(), bytes.end()};
     }
 
-    std::filesystem::path dir_;
     std::string wav_;
 };
 
@@ -113,15 +105,15 @@ TEST_F(SpeakerTest, NoSettingNoFile) {
     hostSpeakerTone(440, 0);
     hostSpeakerTone(0, 100);
     hostSpeakerClose();
-    EXPECT_FALSE(std::filesystem::exists(wav_));
+    EXPECT_FALSE(fileExists("music.wav"));
 }
 
 TEST_F(SpeakerTest, AnUnwritablePathIsSilentlyNoRecording) {
-    testSetEnv("DOOR_SOUND_WAV", (dir_ / "missing" / "music.wav").string());
+    testSetEnv("DOOR_SOUND_WAV", path("missing/music.wav"));
     hostSpeakerTone(440, 0);
     hostSpeakerTone(0, 100);
     hostSpeakerClose();
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+    EXPECT_FALSE(fileExists("missing"));
 }
 
 }  // namespace

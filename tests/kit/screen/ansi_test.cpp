@@ -13,14 +13,14 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/testhost.h"
+#include "support/host_fixture.h"
 
 namespace {
 
-class AnsiTest : public ::testing::Test {
+class AnsiTest : public HostTest {
 protected:
     void SetUp() override {
-        if (!testHostActive()) testHostInstall();
-        testHostReset();
+        HostTest::SetUp();
         ansiInit();
         consoleClearScreen();
     }

@@ -68,6 +68,7 @@
 #include "kit/screen/ansi.h"
 #include "platform/console.h"
 #include "platform/testhost.h"
+#include "support/host_fixture.h"
 #include "support/vterm_screen.h"
 
 namespace {
@@ -429,11 +430,10 @@ std::vector<fs::path> corpus() {
     return files;
 }
 
-class AnsiVtermTest : public ::testing::TestWithParam<fs::path> {
+class AnsiVtermTest : public HostTest, public ::testing::WithParamInterface<fs::path> {
 protected:
     void SetUp() override {
-        if (!testHostActive()) testHostInstall();
-        testHostReset();
+        HostTest::SetUp();
         ansiInit();
         consoleWindow(1, 1, columns, rows);
         consoleClearScreen();

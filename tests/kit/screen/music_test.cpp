@@ -9,14 +9,14 @@
 
 #include "platform/dos.h"
 #include "platform/testhost.h"
+#include "support/host_fixture.h"
 
 namespace {
 
-class MusicTest : public ::testing::Test {
+class MusicTest : public HostTest {
 protected:
     void SetUp() override {
-        if (!testHostActive()) testHostInstall();
-        testHostReset();
+        HostTest::SetUp();
         musicReset();
     }
 };
