@@ -6,7 +6,7 @@
 #define VELTOR_AUTHOR_FIRST_INITIAL "V"
 #endif
 #ifndef VELTOR_AUTHOR_FIRST_REST
-#define VELTOR_AUTHOR_FIRST_REST "fmups!"      // "eltor " (the blank parts the names)
+#define VELTOR_AUTHOR_FIRST_REST "bmesjd!"     // "aldric " (the blank parts the names)
 #endif
 #ifndef VELTOR_AUTHOR_LAST_INITIAL
 #define VELTOR_AUTHOR_LAST_INITIAL "D"

@@ -1,0 +1,201 @@
+#include "door/listfiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "kit/core/kit_fixture.h"
+#include "platform/system.h"
+
+namespace {
+
+const std::string prefix = " |08\xFE |07";
+
+std::string renegadeDat(const std::string& dir, std::size_t size = 9471) {
+    std::string record(size, '\x55');
+    record[41] = static_cast<char>(dir.size());
+    record.replace(42, dir.size(), dir);
+    return record;
+}
+
+std::string listOf(int count, const std::string& tag = "line") {
+    std::string s;
+    for (int i = 1; i <= count; ++i) s += prefix + tag + std::to_string(i) + "\r\n";
+    return s;
+}
+
+class ListFilesTest : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        listFilesInit();
+    }
+
+    std::set<std::string> namesInDir() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir()))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(ListFilesTest, DoorDirComesFromTheRecord) {
+    mkdir(path("data").c_str(), 0755);
+    writeFile("RENEGADE.DAT", renegadeDat("DATA\\") + "anything after the record");
+    readDoorDir();
+    EXPECT_EQ(doorDir, "DATA\\");
+    EXPECT_EQ(listFileName(), "DATA\\VELTOR.dat");
+}
+
+TEST_F(ListFilesTest, ShortRecordIsRunError100) {
+    writeFile("RENEGADE.DAT", renegadeDat("", 9470));
+    EXPECT_EQ(run([] { readDoorDir(); }), 100);
+}
+
+TEST_F(ListFilesTest, FileExists) {
+    writeFile("RENEGADE.DAT", "x");
+    EXPECT_TRUE(::fileExists("RENEGADE.DAT"));
+    EXPECT_TRUE(::fileExists("renegade.dat"));
+    EXPECT_FALSE(::fileExists("MISSING.DAT"));
+    EXPECT_FALSE(::fileExists(""));
+    if (geteuid() != 0) {   // root may open any file for writing
+        chmod(path("RENEGADE.DAT").c_str(), 0444);
+        EXPECT_FALSE(::fileExists("RENEGADE.DAT"));
+    }
+}
+
+TEST_F(ListFilesTest, HeaderFromTheFirstParameter) {
+    testSetParams({"ans", "2"});
+    chooseHeader();
+    EXPECT_EQ(headerExt, "ans");
+    EXPECT_EQ(headerFileName(), "VELTOR.ans");
+}
+
+TEST_F(ListFilesTest, HeaderDrawnAmongTheMatchingNames) {
+    // "VELTOR.?" finds VELTOR.1 to VELTOR.3 and the one-letter VELTOR.x, not
+    // VELTOR.10 or the list: four names, so 1 to 4 can be drawn.
+    for (const char* name : {"VELTOR.1", "VELTOR.2", "VELTOR.3", "VELTOR.x", "VELTOR.10", "VELTOR.dat"})
+        writeFile(name, "h\r\n");
+    std::set<std::string> drawn;
+    for (int second = 0; second < 60; ++second) {
+        testClockSet(10, 0, second, second);
+        chooseHeader();
+        drawn.insert(headerExt.str());
+    }
+    for (const auto& ext : drawn) EXPECT_TRUE(ext == "1" || ext == "2" || ext == "3" || ext == "4") << ext;
+    EXPECT_GE(drawn.size(), 2u);
+}
+
+TEST_F(ListFilesTest, NoHeaderFilesGivesOne) {
+    chooseHeader();
+    EXPECT_EQ(headerExt, "1");
+}
+
+TEST_F(ListFilesTest, ReadListLines) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int count;
+        std::string first;
+    };
+    const std::string longLine(300, 'L');
+    for (const Case& c : {Case{"empty", "", 0, ""}, Case{"three", listOf(3), 3, prefix + "line1"},
+                          Case{"only ten of twelve", listOf(12), 10, prefix + "line1"},
+                          Case{"a long line is cut", longLine + "\r\nnext\r\n", 2, std::string(255, 'L')},
+                          Case{"a lone LF stays in the line", "a\nb\r\n", 1, "a\nb"},
+                          Case{"Ctrl-Z ends the file", "one\r\n\x1atwo\r\n", 1, "one"}}) {
+        SCOPED_TRACE(c.what);
+        writeFile("VELTOR.dat", c.bytes);
+        EXPECT_EQ(readList(), c.count);
+        EXPECT_EQ(onelinerCount, c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(onelinerLines[0].str(), c.first);
+        }
+    }
+}
+
+TEST_F(ListFilesTest, MissingListIsRunError2) {
+    EXPECT_EQ(run([] { readList(); }), 2);
+}
+
+TEST_F(ListFilesTest, StoreAppendsOrRotates) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const std::string added = prefix + "new\r\n";
+    const std::string nineRotated = [] {
+        std::string s;
+        for (int i = 2; i <= 9; ++i) s += prefix + "line" + std::to_string(i) + "\r\n";
+        return s;
+    }();
+    for (const Case& c : {
+             Case{"empty list", "", added},
+             Case{"eight lines", listOf(8), listOf(8) + added},
+             Case{"nine lines: the oldest goes", listOf(9), nineRotated + added},
+             Case{"eleven lines keep growing", listOf(11), listOf(11) + added},
+             Case{"no line end at the end", prefix + "last", prefix + "last" + added},
+             Case{"Ctrl-Z at the end is cut", listOf(2) + "\x1a", listOf(2) + added},
+         }) {
+        SCOPED_TRACE(c.what);
+        writeFile("VELTOR.dat", c.before);
+        int count = readList();
+        storeOneliner("new", count);
+        EXPECT_EQ(readFile("VELTOR.dat"), c.after);
+    }
+    EXPECT_EQ(namesInDir(), (std::set<std::string>{"VELTOR.dat"}));   // nothing left beside it
+}
+
+TEST_F(ListFilesTest, BulletinIsHeaderThenListWithLineEnds) {
+    struct Case {
+        const char* what;
+        std::string header;
+        std::string headerPart;
+    };
+    const std::string art(300, '\xDB');
+    for (const Case& c : {
+             Case{"plain", "\x1b[1;33mTOP\r\nsecond\r\n", "\x1b[1;33mTOP\r\nsecond\r\n"},
+             Case{"last line without an end", "top\r\nend", "top\r\nend\r\n"},
+             Case{"a long line is cut", art + "\r\n", std::string(255, '\xDB') + "\r\n"},
+             Case{"Ctrl-Z ends the header", "top\r\n\x1a" "hidden\r\n", "top\r\n"},
+             Case{"empty header", "", ""},
+         }) {
+        SCOPED_TRACE(c.what);
+        writeFile("VELTOR.1", c.header);
+        writeFile("VELTOR.dat", listOf(2) + prefix + "no end");
+        headerExt = "1";
+        rebuildBulletin("VELTOR.ans");
+        EXPECT_EQ(readFile("VELTOR.ans"), c.headerPart + listOf(2) + prefix + "no end\r\n");
+    }
+}
+
+TEST_F(ListFilesTest, MissingHeaderLeavesTheOldBulletinWhole) {
+    writeFile("VELTOR.dat", listOf(1));
+    writeFile("VELTOR.ans", "old bulletin\r\n");
+    headerExt = "7";
+    EXPECT_EQ(run([] { rebuildBulletin("VELTOR.ans"); }), 2);
+    EXPECT_EQ(readFile("VELTOR.ans"), "old bulletin\r\n");
+    EXPECT_EQ(namesInDir(), (std::set<std::string>{"VELTOR.ans", "VELTOR.dat"}));
+}
+
+TEST_F(ListFilesTest, StoringReadsTheListAgain) {
+    // Shown at the start: two lines. Meanwhile another node filled it to nine.
+    writeFile("VELTOR.dat", listOf(2, "old"));
+    writeFile("VELTOR.1", "head\r\n");
+    headerExt = "1";
+    readList();
+    writeFile("VELTOR.dat", listOf(9));
+    storeAndPublish("mine");
+    std::string expected;
+    for (int i = 2; i <= 9; ++i) expected += prefix + "line" + std::to_string(i) + "\r\n";
+    expected += prefix + "mine\r\n";
+    EXPECT_EQ(readFile("VELTOR.dat"), expected);
+    EXPECT_EQ(readFile("VELTOR.ans"), "head\r\n" + expected);
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+#include "kit/core/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/core/kit_fixture.h"
+#include "platform/dos.h"
+#include "platform/idle.h"
+
+namespace {
+
+class InputTest : public KitTest {};
+
+std::string keys(std::initializer_list<int> codes) {
+    std::string s;
+    for (int c : codes) s += static_cast<char>(c);
+    return s;
+}
+
+// Reads `count` keys with getKey.
+std::string readKeys(int count) {
+    std::string got;
+    for (int i = 0; i < count; ++i) got += getKey();
+    return got;
+}
+
+struct KeyCase {
+    const char* what;
+    std::string typed;
+    std::string expected;   // what getKey returns, key by key
+};
+
+TEST_F(InputTest, GetKeyTranslatesSequencesAndSkipsControlKeys) {
+    const std::vector<KeyCase> cases = {
+        {"cursor up", "\x1b[A", keys({5})},
+        {"cursor down", "\x1b[B", keys({24})},
+        {"cursor right", "\x1b[C", keys({4})},
+        {"cursor left", "\x1b[D", keys({19})},
+        {"a digit inside the sequence is skipped", "\x1b[2A", keys({5})},
+        {"an unknown sequence is dropped whole", "\x1b[Zq", "q"},
+        {"ESC then a letter: ESC, then the letter", "\x1b" "x", "\x1bx"},
+        {"Ctrl-A is never delivered", "\x01q", "q"},
+        {"Ctrl-N with no macro inserts nothing", "\x0eq", "q"},
+        {"plain keys pass", "a;\r\b", "a;\r\b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testHostReset();
+        inputInit();
+        testKeyboardType(c.typed);
+        std::string got;
+        int exitCode = run([&] { got = readKeys(static_cast<int>(c.expected.size())); });
+        EXPECT_EQ(exitCode, -1);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(testKeyboardPending(), 0u);
+    }
+}
+
+TEST_F(InputTest, LoneEscapeComesAfterTheKeyPauseAndTheNextKeyStaysItsOwn) {
+    testKeyboardType("\x1b");
+    testKeyboardTypeAt(500, "x");
+    std::int64_t before = dosMilliseconds();
+    EXPECT_EQ(getKey(), 27);
+    EXPECT_GE(dosMilliseconds() - before, 20);
+    EXPECT_EQ(pushedBackKey, 0);
+    EXPECT_EQ(getKey(), 'x');
+}
+
+TEST_F(InputTest, KeyMacroIsTypedByCtrlN) {
+    keyMacro = "hi";
+    testKeyboardType("\x0e");
+    EXPECT_EQ(readKeys(2), "hi");
+    EXPECT_TRUE(stuffedKeys.empty());
+}
+
+TEST_F(InputTest, GetKeyRestartsThePageCount) {
+    lineCounter = 17;
+    testKeyboardType("k");
+    getKey();
+    EXPECT_EQ(lineCounter, 1);
+}
+
+TEST_F(InputTest, InputFilterTurnsControlCodesIntoDots) {
+    // The filter holds 1-7, 10-12, 14-31, 127 and 255; BS, tab and CR pass.
+    std::string typed, expected;
+    for (int c = 2; c < 256; ++c) {
+        if (c == 14 || c == 27) continue;   // Ctrl-N and ESC have their own meaning
+        typed += static_cast<char>(c);
+        bool filtered = (c <= 7) || c == 10 || c == 11 || c == 12 || (c >= 15 && c <= 31) || c == 127 || c == 255;
+        expected += filtered ? '.' : static_cast<char>(c);
+    }
+    testKeyboardType(typed);
+    std::string got;
+    for (std::size_t i = 0; i < typed.size(); ++i) got += getInputKey();
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(InputTest, SysopExtendedKeys) {
+    // Cursor up and down change the time and are not delivered; any other
+    // scan code arrives as a character (F1 as ";", cursor left as "K").
+    testKeyboardExtended(72);
+    testKeyboardExtended(72);
+    testKeyboardExtended(80);
+    testKeyboardExtended(59);
+    testKeyboardExtended(75);
+    testKeyboardType("z");
+    EXPECT_EQ(waitKey(), ';');
+    EXPECT_EQ(waitKey(), 'K');
+    EXPECT_EQ(waitKey(), 'z');
+    EXPECT_EQ(timeAdjust, 2);
+}
+
+TEST_F(InputTest, AWaitDoesNotSpin) {
+    // Ten seconds without a key: the status line is refreshed once a second,
+    // and with it off the wait hardly wakes at all.
+    for (bool statusOn : {true, false}) {
+        SCOPED_TRACE(statusOn ? "status line on" : "status line off");
+        testHostReset();
+        recordStartTime();
+        doorInfo.statusLineOn = statusOn;
+        statusRedraw = true;
+        testKeyboardTypeAt(10000, "k");
+        long before = platformWakeups();
+        EXPECT_EQ(waitKey(), 'k');
+        long wakeups = platformWakeups() - before;
+        EXPECT_GE(dosMilliseconds(), 10000);
+        if (statusOn) {
+            EXPECT_GE(wakeups, 9);
+            EXPECT_LE(wakeups, 12);
+            EXPECT_FALSE(statusRedraw);
+            EXPECT_EQ(consoleRowText(25).substr(69), "119:50");
+        } else {
+            EXPECT_LE(wakeups, 2);
+            EXPECT_TRUE(statusRedraw);
+            EXPECT_EQ(consoleRowText(25), "");
+        }
+    }
+}
+
+TEST_F(InputTest, StatusRefreshComesOnTheFirstPassOfEveryWait) {
+    doorInfo.statusLineOn = true;
+    testClockAdvance(3000);
+    testKeyboardType("a");
+    waitKey();
+    EXPECT_EQ(consoleRowText(25).substr(69), "119:57");
+    testClockAdvance(400);
+    testKeyboardType("b");
+    waitKey();
+    // Less than a second since the last refresh, yet a new wait draws again.
+    EXPECT_EQ(consoleRowText(25).substr(69), "119:57");
+    testClockAdvance(700);
+    testKeyboardType("c");
+    waitKey();
+    EXPECT_EQ(consoleRowText(25).substr(69), "119:56");
+}
+
+TEST_F(InputTest, StatusLineOffNeverEndsTheCall) {
+    doorInfo.timeLeft = 0;
+    testKeyboardTypeAt(5 * 60 * 1000, "k");
+    char got = 0;
+    EXPECT_EQ(run([&] { got = waitKey(); }), -1);
+    EXPECT_EQ(got, 'k');
+}
+
+struct LineCase {
+    const char* what;
+    std::string typed;
+    int maxLen;
+    std::string text;
+    std::string stacked;
+};
+
+TEST_F(InputTest, LineEditor) {
+    const std::string seventyFive(75, 'a');
+    const std::vector<LineCase> cases = {
+        {"plain line", "hello\r", 70, "hello", ""},
+        {"backspace removes the last character", "ab\bc\r", 70, "ac", ""},
+        {"backspace on an empty line does nothing", "\b\bx\r", 70, "x", ""},
+        {"keys beyond the limit are dropped", seventyFive + "\r", 70, std::string(70, 'a'), ""},
+        {"backspace frees a place at the limit", std::string(71, 'a') + "\bbc\r", 70,
+         std::string(69, 'a') + "b", ""},
+        {"no room at all", "abc\r", 0, "", ""},
+        {"Enter alone", "\r", 70, "", ""},
+        {"a cursor key shows as a dot", "\x1b[Ax\r", 70, ".x", ""},
+        {"stacking at semicolons", "one;two;three\r", 70, "one", "two;three"},
+        {"a trailing semicolon", "one;\r", 70, "one", ""},
+        {"a leading semicolon", ";one\r", 70, "", "one"},
+        {"pipe codes are typed as they are", "|12red\r", 70, "|12red", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testHostReset();
+        inputInit();
+        consoleClearScreen();
+        testKeyboardType(c.typed);
+        String text = "earlier content";
+        EXPECT_EQ(run([&] { lineInput(text, c.maxLen, false); }), -1);
+        EXPECT_EQ(text.str(), c.text);
+        EXPECT_EQ(stackedInput.str(), c.stacked);
+        EXPECT_EQ(testKeyboardPending(), 0u);
+    }
+}
+
+TEST_F(InputTest, LineEditorEchoesWhatItKeeps) {
+    testKeyboardType(std::string(72, 'x') + "\bq\r");
+    String text;
+    lineInput(text, 70, false);
+    EXPECT_EQ(consoleRowText(1), std::string(69, 'x') + "q");
+    EXPECT_EQ(consoleWhereY(), 2);   // the line was ended
+    EXPECT_EQ(consoleWhereX(), 1);
+}
+
+TEST_F(InputTest, StackedEntriesAnswerLaterLinesWithoutKeys) {
+    testKeyboardType("first;second;third\r");
+    String text;
+    lineInput(text, 70, false);
+    EXPECT_EQ(text.str(), "first");
+    consoleClearScreen();
+    setForeground(3);
+    lineInput(text, 3, false);
+    EXPECT_EQ(text.str(), "sec");   // cut to the limit
+    EXPECT_EQ(consoleRowText(1), "sec");
+    EXPECT_EQ(consoleCellAttr(1, 1), 0x0F);   // shown in white
+    EXPECT_EQ(consoleWhereY(), 1);            // no line end
+    EXPECT_EQ(currentForeground, 3);          // colour given back
+    lineInput(text, 70, false);
+    EXPECT_EQ(text.str(), "third");
+    EXPECT_TRUE(stackedInput.empty());
+}
+
+TEST_F(InputTest, F1InsertsASemicolonThatSplitsTheLine) {
+    testKeyboardType("ab");
+    testKeyboardExtended(59);
+    testKeyboardType("cd\r");
+    String text;
+    lineInput(text, 70, false);
+    EXPECT_EQ(text.str(), "ab");
+    EXPECT_EQ(stackedInput.str(), "cd");
+}
+
+TEST_F(InputTest, InputFieldIsPaintedAndTheLineShownWhite) {
+    consoleGotoXY(5, 3);
+    setBackground(0);
+    testKeyboardType("hey\r");
+    String text;
+    lineInput(text, 10, true);
+    EXPECT_EQ(text.str(), "hey");
+    EXPECT_EQ(consoleRowText(3), "    hey");
+    for (int col = 5; col <= 7; ++col) EXPECT_EQ(consoleCellAttr(col, 3), 0x0F) << col;
+    // The rest of the blue field is blanked on the normal background.
+    for (int col = 8; col <= 14; ++col) EXPECT_EQ(consoleCellAttr(col, 3) & 0x70, 0x00) << col;
+}
+
+TEST_F(InputTest, InputFieldReachingPastTheRightEdgeEnds) {
+    consoleGotoXY(30, 2);
+    testKeyboardType("end\r");
+    String text;
+    EXPECT_EQ(run([&] { lineInput(text, 70, true); }), -1);
+    EXPECT_EQ(text.str(), "end");
+}
+
+TEST_F(InputTest, PopStackedInput) {
+    struct Case {
+        const char* stacked;
+        const char* result;
+        const char* rest;
+    };
+    for (const Case& c : {Case{"a;b;c", "a", "b;c"}, Case{"a;", "a", ""}, Case{";a", "", "a"},
+                          Case{"abc", "abc", ""}, Case{"", "", ""}}) {
+        SCOPED_TRACE(c.stacked);
+        stackedInput = c.stacked;
+        EXPECT_EQ(popStackedInput().str(), c.result);
+        EXPECT_EQ(stackedInput.str(), c.rest);
+    }
+}
+
+TEST_F(InputTest, KeyAvailableSeesTheKeyboardAndStuffedKeys) {
+    EXPECT_FALSE(keyAvailable());
+    stuffedKeys = "s";
+    EXPECT_TRUE(keyAvailable());
+    stuffedKeys.clear();
+    testKeyboardType("k");
+    EXPECT_TRUE(keyAvailable());
+    pushedBackKey = 'p';
+    EXPECT_EQ(getKey(), 'p');
+    EXPECT_EQ(pushedBackKey, 0);
+    EXPECT_EQ(getKey(), 'k');
+}
+
+}  // namespace
