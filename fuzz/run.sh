@@ -41,7 +41,7 @@ for target in "${targets[@]}"; do
   done
   # Inputs up to a megabyte: lines far longer than any line buffer.
   (cd "$work" && "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
-      -max_len=1048576 -timeout=20 -rss_limit_mb=2048 corpus >log 2>&1) || true
+      -max_len=1048576 -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work/corpus" >log 2>&1) || true
   executions=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log" | tail -1)
   findings=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   if grep -q 'ERROR: \(AddressSanitizer\|UndefinedBehaviorSanitizer\|libFuzzer\)\|runtime error:' "$work/log"; then
