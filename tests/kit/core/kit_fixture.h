@@ -39,3 +39,58 @@ protected:
     // Runs body as the program would (halt and runError end it); the exit code, or -1.
     static int run(const std::function<void()>& body) { return testRunUntilHalt(body); }
 };
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "kit/comm/port.h"
+
+// The same, for a remote call: COM1 is a socket pair whose far end is the
+// caller's terminal, opened through the FOSSIL.
+class RemoteKitTest : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        line_ = sv[0];
+        caller_ = sv[1];
+        testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
+        doorInfo.localMode = false;
+        doorInfo.comPort = 1;
+        selectFossil();
+        openPort(1);
+        ASSERT_TRUE(portOpened);
+    }
+    void TearDown() override {
+        closePort();
+        KitTest::TearDown();
+        close(line_);
+        if (caller_ >= 0) close(caller_);
+    }
+    void callerTypes(const std::string& bytes) {
+        ASSERT_EQ(write(caller_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Everything sent to the caller so far.
+    std::string callerReceives() {
+        flushOutput();
+        std::string got;
+        char buf[4096];
+        pollfd p{caller_, POLLIN, 0};
+        while (poll(&p, 1, 20) > 0) {
+            ssize_t n = read(caller_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    void callerHangsUp() {
+        close(caller_);
+        caller_ = -1;
+    }
+    int line_ = -1;
+    int caller_ = -1;
+};
