@@ -14,6 +14,7 @@
 
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/host/hooks.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/video.h"
 #include "platform/testhost.h"
@@ -164,6 +165,8 @@ bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
 }
 
+bool normalMode(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_oflag & OPOST); }
+
 class TerminalTest : public HostTest {};
 
 TEST_F(TerminalTest, RawWhileOpenAndNormalAgainAfterTheRestore) {
@@ -230,6 +233,11 @@ TEST_F(TerminalTest, ConsoleDrawsOnTheTerminalDoorLocalNames) {
     consoleFlush();
     EXPECT_EQ(pty.read(), "");
 
+    // A bell rings on the terminal; it takes no cell.
+    consoleWrite("\a");
+    consoleFlush();
+    EXPECT_EQ(pty.read(), "\a");
+
     // What a program writes straight into video memory is drawn too.
     videoMemory(colorTextSegment)[2 * 80 * 4] = 'V';
     consoleFlush();
@@ -290,6 +298,24 @@ TEST_F(TerminalTest, ATerminalThatHangsUpIsGivenUp) {
     consoleWrite("still here");
     consoleFlush();
     EXPECT_EQ(consoleRowText(1), "still here");
+}
+
+TEST_F(TerminalTest, ARemoteCallNeverDrawsOnTheCallersLine) {
+    Pty pty;
+    testSetEnv("DOOR_LOCAL", pty.name);
+    consoleInit();
+    consoleCallKnown(false);   // the caller is elsewhere: the sysop keeps the screen
+    EXPECT_TRUE(terminalActive());
+
+    hostRegisterLineFd(pty.slave);
+    consoleCallKnown(false);
+    hostUnregisterLineFd(pty.slave);
+    EXPECT_FALSE(terminalActive());
+    EXPECT_TRUE(normalMode(pty.modes()));
+    pty.read();
+    consoleWrite("local only");
+    consoleFlush();
+    EXPECT_EQ(pty.read(), "");
 }
 
 TEST_F(TerminalTest, TestsNeverTakeTheControllingTerminalAndNoneMeansHeadless) {
