@@ -338,7 +338,7 @@ private:
                 break;
             }
             bool plain = false;
-            if (final == 'm' && std::regex_match(text, sgrShape) && !blinkBefore_ && !clears) {
+            if (final == 'm' && std::regex_match(text, sgrShape) && !clears) {
                 bool known = std::all_of(params.begin(), params.end(), [](int p) {
                     return p == 0 || p == 1 || p == 5 || (p >= 30 && p <= 37) || (p >= 40 && p <= 47);
                 });
@@ -350,7 +350,7 @@ private:
                 }
                 bool hasColour = firstColour < static_cast<int>(params.size());
                 bool blinks = std::find(params.begin(), params.end(), 5) != params.end();
-                plain = known && !blinks && lastBold < firstColour && (hasColour || params.front() == 0);
+                plain = known && !blinks && !blinkBefore_ && lastBold < firstColour && (hasColour || params.front() == 0);
                 if (known) vt_.feed("\x1b" + text);
             } else if (clears) {
                 vt_.feed("\x1b[2J\x1b[H");
