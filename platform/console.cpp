@@ -30,6 +30,7 @@ bool directVideo = true;
 int cursorStart = 6, cursorEnd = 7;
 
 bool neverDraw = false;         // DOOR_LOCAL=none
+bool stderrIsCallerLine = false;
 bool everDrew = false;
 bool bellPending = false;
 std::int64_t lastDrawMs = 0;
@@ -138,6 +139,7 @@ void consoleInit() {
     everDrew = false;
     bellPending = false;
     neverDraw = false;
+    stderrIsCallerLine = false;
     std::string local = getEnv("DOOR_LOCAL");
     if (local == "none") {
         neverDraw = true;
@@ -262,6 +264,8 @@ std::string consoleReadLine(int maxLength) {
 }
 
 void consoleCallKnown(bool localCall) {
+    // The caller's line is known now; by the end it has been closed.
+    if (!localCall) stderrIsCallerLine = hostFdIsCallerLine(2);
     if (neverDraw) return;
     if (terminalActive()) {
         if (!localCall && hostFdIsCallerLine(terminalFd())) closeTerminal();
@@ -305,7 +309,8 @@ void consoleFlush() {
 
 void consoleAtExit() {
     consoleFlush();
-    if (!everDrew && !testHostActive()) {
+    // The local screen's text is the sysop's: never on the caller's line.
+    if (!everDrew && !testHostActive() && !stderrIsCallerLine) {
         for (int row = 1; row <= videoRows(); ++row) {
             std::string text = consoleRowText(row);
             if (text.empty()) continue;

@@ -80,7 +80,8 @@ std::string consoleReadLine(int maxLength = 255);
 // when that terminal is not the caller's line. DOOR_LOCAL=none: headless.
 // A console that never drew anything writes its non-blank rows to standard
 // error at the end of the program, so early messages and run-time error
-// reports are not lost.
+// reports are not lost (unless standard error is the caller's line). For a
+// remote call, say so once the port is open, so the caller's line is known.
 void consoleCallKnown(bool localCall);
 
 // Draws what changed on the sysop's terminal now (the console does this on

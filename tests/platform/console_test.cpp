@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host/hooks.h"
 #include "platform/testhost.h"
 #include "support/host_fixture.h"
 
@@ -292,6 +297,56 @@ TEST_F(ConsoleTest, VideoMemorySegmentsAreTheConsoleCells) {
     consoleGotoXY(1, 26);
     consoleWrite("R");
     EXPECT_EQ(color[4000], 'R');
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `body` in a child on the real host (no controlling terminal, standard
+// error on a pipe) and returns what it wrote to standard error.
+std::string standardErrorOfChild(void (*body)()) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "pipe failed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        unsetenv("DOOR_LOCAL");
+        testHostRemove();
+        consoleInit();
+        body();
+        consoleAtExit();
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) out.append(buffer, std::size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+TEST(ConsoleAtExit, ANeverDrawnScreenGoesToStandardErrorButNotToTheCallersLine) {
+    EXPECT_EQ(standardErrorOfChild([] {
+                  consoleCallKnown(true);   // no terminal to draw on
+                  consoleWriteLine("Runtime error 2: file not found");
+                  consoleGotoXY(5, 4);
+                  consoleWrite("\xdb caf\x82");
+              }),
+              "Runtime error 2: file not found\n    \u2588 caf\u00e9\n");
+    EXPECT_EQ(standardErrorOfChild([] {
+                  hostRegisterLineFd(2);
+                  consoleCallKnown(false);
+                  hostUnregisterLineFd(2);
+                  consoleWriteLine("Runtime error 2: file not found");
+              }),
+              "");
 }
 
 }  // namespace
