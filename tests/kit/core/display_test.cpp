@@ -11,12 +11,14 @@
 #include "kit/core/doorinfo.h"
 #include "kit/core/hotkeys.h"
 #include "kit/core/input.h"
+#include "kit/core/kit_fixture.h"
 #include "kit/core/output.h"
 #include "kit/core/startup.h"
 #include "kit/core/status.h"
 #include "kit/screen/ansi.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"
+#include "platform/ports.h"
 #include "platform/testhost.h"
 #include "support/host_fixture.h"
 
@@ -25,6 +27,12 @@ namespace {
 // The prompt as a row shows it (its trailing blank is not told apart from
 // an empty cell).
 constexpr const char* morePrompt = "[C]ontinue, (S)top, (N)on-stop ?";
+
+std::string numberedLines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += "Line " + std::to_string(i) + "\r\n";
+    return text;
+}
 
 class DisplayTest : public HostTest {
 protected:
@@ -64,12 +72,6 @@ protected:
         std::filesystem::path path(name);
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
         std::ofstream(name, std::ios::binary) << bytes;
-    }
-
-    static std::string numberedLines(int count) {
-        std::string text;
-        for (int i = 1; i <= count; ++i) text += "Line " + std::to_string(i) + "\r\n";
-        return text;
     }
 
     static bool rowShows(const std::string& text) {
@@ -216,6 +218,67 @@ TEST_F(DisplayTest, CtrlCOrCtrlKStopsAtOnceWithoutColourReset) {
         EXPECT_TRUE(pagePauseOn);
         EXPECT_FALSE(localAnsi);
     }
+}
+
+// What the kit hands the FOSSIL, with "<purge>" where it discards the
+// queued output; every call goes on to the driver.
+InterruptHandler fossilDriver = nullptr;
+std::string fossilCalls;
+void fossilSpy() {
+    Registers& r = interruptRegisters();
+    if (r.ah() == 0x01) fossilCalls += static_cast<char>(r.al());
+    if (r.ah() == 0x09) fossilCalls += "<purge>";
+    fossilDriver();
+}
+
+class RemoteDisplayTest : public RemoteKitTest {
+protected:
+    static bool rowShows(const std::string& text) {
+        for (int row = 1; row <= consoleRows(); ++row)
+            if (consoleRowText(row) == text) return true;
+        return false;
+    }
+};
+
+TEST_F(RemoteDisplayTest, CallersCtrlCStopsAndThrowsAwayWhatWasNotSent) {
+    writeFile("WELCOME", "\x1b[1;33m" + numberedLines(30));
+    pagePauseOn = true;
+    bool typed = false;
+    testOnIdle([&] {
+        if (!typed) callerTypes("c\x03");   // answers the more-prompt, then aborts
+        typed = true;
+    });
+    fossilDriver = getIntVec(0x14);
+    fossilCalls.clear();
+    setIntVec(0x14, fossilSpy);
+    displayFile("WELCOME");
+    setIntVec(0x14, fossilDriver);
+    testOnIdle(nullptr);
+
+    // The output still queued is discarded right after the prompt is taken
+    // back; then only the empty line goes out, and no colour.
+    std::string shown = "\x1b[1;33m" + numberedLines(23) + "[C]ontinue, (S)top, (N)on-stop ? " + std::string(33, '\b');
+    EXPECT_EQ(fossilCalls, shown + "<purge>\r\n");
+    std::string got = callerReceives();
+    EXPECT_EQ(got.find("Line 24"), std::string::npos);
+    EXPECT_EQ(got.substr(got.size() - 2), "\r\n");
+    EXPECT_TRUE(rowShows("Line 23"));
+    EXPECT_FALSE(rowShows("Line 24"));
+    EXPECT_TRUE(pagePauseOn);
+    EXPECT_FALSE(localAnsi);
+}
+
+TEST_F(RemoteDisplayTest, CallerGetsTheFileUnchangedThenTheDefaultColour) {
+    std::string art = "\x1b[2J\x1b[1;44;37mart\x00\xff\xdb\x1b[0m\r\n";
+    writeFile("ART.ANS", art);
+    displayFile("ART");
+    EXPECT_EQ(callerReceives(), art + "\x1b[0;37m");
+}
+
+TEST_F(RemoteDisplayTest, NotFoundGoesToBothSides) {
+    displayFile("MISSING");
+    EXPECT_EQ(callerReceives(), "MISSING not found!\r\n");
+    EXPECT_EQ(consoleRowText(1), "MISSING not found!");
 }
 
 }  // namespace

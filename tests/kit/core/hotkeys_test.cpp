@@ -11,6 +11,7 @@
 #include "kit/core/colour.h"
 #include "kit/core/doorinfo.h"
 #include "kit/core/input.h"
+#include "kit/core/kit_fixture.h"
 #include "kit/core/output.h"
 #include "kit/core/startup.h"
 #include "kit/core/status.h"
@@ -18,6 +19,7 @@
 #include "kit/screen/video.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/ports.h"
 #include "platform/testhost.h"
 #include "support/host_fixture.h"
 
@@ -220,6 +222,58 @@ TEST_F(HotkeyTest, ShellRunsComspecElseTheLoginShell) {
     testKeyboardExtended(32);    // Alt-D
     testKeyboardType("k");
     EXPECT_EQ(getKey(), 'k');
+}
+
+// The FOSSIL functions the kit calls, in order; each goes on to the driver.
+InterruptHandler fossilDriver = nullptr;
+std::vector<int> fossilFunctions;
+void fossilSpy() {
+    fossilFunctions.push_back(interruptRegisters().ah());
+    fossilDriver();
+}
+
+class RemoteHotkeyTest : public RemoteKitTest {};
+
+TEST_F(RemoteHotkeyTest, ChatColoursEachSideOnBothScreens) {
+    callerTypes("hi ");
+    std::int64_t later = dosMilliseconds() + 1000;
+    testKeyboardTypeAt(later, "yo");
+    testKeyboardTypeAt(later + 1000, "\x1b");
+    sysopChat();
+
+    // The caller's text in yellow, the sysop's in light blue, each echoed to
+    // the other side; the door's own colour afterwards.
+    std::string got = callerReceives();
+    EXPECT_NE(got.find("\x1b[1;31mMode chat engag\x82. ESC pour quitter.\r\n\x1b[1;34m"), std::string::npos) << got;
+    EXPECT_NE(got.find("\x1b[1;33mhi \x1b[1;34myo\x1b\x1b[0;37m"), std::string::npos) << got;
+    EXPECT_EQ(consoleRowText(3), "hi yo\x1b");
+    EXPECT_EQ(consoleCellAttr(1, 3), 0x0E);
+    EXPECT_EQ(consoleCellAttr(3, 3), 0x0E);
+    EXPECT_EQ(consoleCellAttr(4, 3), 0x09);
+}
+
+TEST_F(RemoteHotkeyTest, CallersEscEndsTheChat) {
+    callerTypes("ok\x1b");
+    sysopChat();
+    std::string got = callerReceives();
+    EXPECT_NE(got.find("\x1b[1;33mok\x1b\x1b[0;37m"), std::string::npos) << got;
+}
+
+TEST_F(RemoteHotkeyTest, ShellReleasesAndReopensThePort) {
+    testSetEnv("COMSPEC", "/bin/true");
+    fossilDriver = getIntVec(0x14);
+    fossilFunctions.clear();
+    setIntVec(0x14, fossilSpy);
+    dosShell();
+    setIntVec(0x14, fossilDriver);
+    // Deactivated before the shell and activated again after; no new speed.
+    std::vector<int> lifecycle;
+    for (int f : fossilFunctions)
+        if (f == 0x00 || f == 0x04 || f == 0x05) lifecycle.push_back(f);
+    EXPECT_EQ(lifecycle, (std::vector<int>{0x05, 0x05, 0x04}));
+    EXPECT_TRUE(portOpened);
+    sendString("still here");
+    EXPECT_EQ(callerReceives(), "\r\nSysop is in shell, please wait...\r\nstill here");
 }
 
 }  // namespace

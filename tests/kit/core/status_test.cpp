@@ -8,6 +8,7 @@
 #include "kit/core/doorinfo.h"
 #include "kit/core/hotkeys.h"
 #include "kit/core/input.h"
+#include "kit/core/kit_fixture.h"
 #include "kit/core/output.h"
 #include "kit/core/startup.h"
 #include "kit/screen/ansi.h"
@@ -252,6 +253,19 @@ TEST_F(StatusTest, LongTimeOutFileWithMorePromptEndsOnce) {
     testOnIdle(nullptr);
     EXPECT_EQ(prompts, 1);
     EXPECT_TRUE(screenShows("Line 30"));
+}
+
+class RemoteStatusTest : public RemoteKitTest {};
+
+TEST_F(RemoteStatusTest, CallerSeesTheTimeOutButNeverTheStatusLine) {
+    doorInfo.statusLineOn = true;
+    doorInfo.timeLeft = 1;
+    updateStatusLine();
+    EXPECT_EQ(callerReceives(), "");
+
+    testClockAdvance(60'000);
+    EXPECT_EQ(testRunUntilHalt([] { updateStatusLine(); }), 0);
+    EXPECT_EQ(callerReceives(), "(*** Time Out! ***)\r\n\r\n");
 }
 
 }  // namespace
