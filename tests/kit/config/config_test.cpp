@@ -1,5 +1,6 @@
 #include "kit/config/config.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,12 @@ TEST_F(ReadConfig, AMissingFileEndsTheProgram) {
     EXPECT_EQ(testRunUntilHalt([] { readConfigFile("VELTOR.CFG"); }), 0);
     EXPECT_TRUE(screenShows("ERROR: VELTOR.CFG, not found!")) << screenText();
     EXPECT_GE(dosMilliseconds() - before, 2000);
+}
+
+TEST_F(ReadConfig, AnUnreadableFileEndsTheProgram) {
+    std::filesystem::create_directory("VELTOR.CFG");
+    EXPECT_EQ(testRunUntilHalt([] { readConfigFile("VELTOR.CFG"); }), 0);
+    EXPECT_TRUE(screenShows("ERROR: VELTOR.CFG, not found!")) << screenText();
 }
 
 TEST_F(ReadConfig, ConfigErrorReturnsToItsCaller) {

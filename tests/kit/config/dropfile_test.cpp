@@ -1,5 +1,6 @@
 #include "kit/config/dropfile.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,12 @@ TEST_F(DropFileStep, AMissingDropFileEndsTheProgramWithItsMessage) {
         EXPECT_GE(dosMilliseconds() - before, 2000) << type;
         EXPECT_EQ(testKeyboardPending(), 0u);
     }
+    // A name that is there but cannot be read as a file.
+    testHostReset();
+    std::filesystem::create_directory("DOOR.SYS");
+    EXPECT_EQ(startUp("BBSTYPE DOORSYS\r\n"), 0);
+    EXPECT_EQ(consoleRowText(1), "ERROR: Can't read system file DOOR.SYS");
+
     testHostReset();
     testSetParams({"/N12"});
     EXPECT_EQ(startUp("BBSTYPE QUICK\r\n"), 0);
