@@ -137,27 +137,18 @@ struct Child {
         return status;
     }
 
-    // CPU seconds and resident memory, from /proc.
+    // CPU seconds (the scheduler's nanosecond count) and resident memory.
     double cpuSeconds() const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string f;
-        long utime = 0, stime = 0;
-        for (int i = 3; fields >> f; ++i) {
-            if (i == 14) utime = std::stol(f);
-            if (i == 15) {
-                stime = std::stol(f);
-                break;
-            }
-        }
-        return double(utime + stime) / sysconf(_SC_CLK_TCK);
+        std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+        double ns = 0;
+        in >> ns;
+        return ns / 1e9;
     }
-    double residentMiB() const {
+    double statusMiB(const char* field) const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/status");
         std::string line;
         while (std::getline(in, line))
-            if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+            if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
         return 0;
     }
 };
@@ -268,12 +259,15 @@ void idleAtPrompt(benchmark::State& state, bool door) {
         double before = child.cpuSeconds();
         sleep(10);
         double cpu = child.cpuSeconds() - before;
-        double rss = child.residentMiB();
+        double rss = child.statusMiB("VmRSS:");
+        double anon = child.statusMiB("RssAnon:");
         state.SetIterationTime(10);
         state.counters["cpu_s"] = cpu;
         state.counters["rss_MiB"] = rss;
+        state.counters["anon_MiB"] = anon;
         figures[door ? "door idle cpu s" : "cat idle cpu s"] = cpu;
         figures[door ? "door idle rss MiB" : "cat idle rss MiB"] = rss;
+        figures[door ? "door idle anon MiB" : "cat idle anon MiB"] = anon;
     }
 }
 
@@ -316,10 +310,15 @@ int main(int argc, char** argv) {
         char goal[96];
         std::snprintf(goal, sizeof goal, "goal < 1.5x cat; is %.1fx", ref > 0 ? door / ref : 0);
         line("door first byte", door, "s", "cat first byte", ref, goal);
+        // Start-up shows the sysop its information screen for 250 ms first.
+        std::snprintf(goal, sizeof goal, "without the pause: %.1fx", ref > 0 ? (door - 0.25) / ref : 0);
+        line("door first byte less 250 ms pause", door - 0.25, "s", "cat first byte", ref, goal);
     }
     line("door idle CPU, 10 s at the prompt", f("door idle cpu s"), "s", "cat idle",
          f("cat idle cpu s"), "goal < 0.005 s");
     line("door resident memory at the prompt", f("door idle rss MiB"), "MiB", "cat idle",
          f("cat idle rss MiB"), "goal < 2 MiB");
+    line("  of it private (not shared pages)", f("door idle anon MiB"), "MiB", "cat idle",
+         f("cat idle anon MiB"), "");
     return 0;
 }
