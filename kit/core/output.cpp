@@ -152,7 +152,7 @@ void doorTextReset(DoorTextFile& file) {
 }
 
 void doorTextWrite(DoorTextFile& file, std::string_view text) {
-    if (file.mode != DoorTextMode::output) return;
+    if (file.mode != DoorTextMode::output || !file.inOutRoutine || !file.flushRoutine) return;
     for (char c : text) {
         file.buffer[file.bufferEnd++] = c;
         if (file.bufferEnd == sizeof file.buffer) file.inOutRoutine(file);
@@ -167,7 +167,7 @@ void doorTextFlush(DoorTextFile& file) {
 
 std::string doorTextReadLine(DoorTextFile& file) {
     std::string line;
-    if (file.mode != DoorTextMode::input) return line;
+    if (file.mode != DoorTextMode::input || !file.inOutRoutine) return line;
     auto next = [&](char& c) {
         if (file.bufferPos >= file.bufferEnd) file.inOutRoutine(file);
         if (file.bufferPos >= file.bufferEnd) return false;
