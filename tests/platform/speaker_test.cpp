@@ -67,6 +67,10 @@ TEST_F(SpeakerTest, RecordsTonesAndSilencesWithTheirLengths) {
     hostSpeakerTone(0, 1500);
     hostSpeakerTone(880, 1600);
     hostSpeakerTone(10, 1850);   // 18 Hz or less is silence
+    // Whole before it is closed: a door that is killed leaves a playable file.
+    std::vector<std::uint8_t> early = readWav();
+    ASSERT_GE(early.size(), 44u);
+    EXPECT_EQ(le(early, 40, 4), early.size() - 44);
     hostSpeakerClose();
 
     std::vector<std::uint8_t> b = readWav();
