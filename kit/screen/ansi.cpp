@@ -71,10 +71,6 @@ void moveCursor(int column, int row) {
     consoleGotoXY(column, row);
 }
 
-void setTextColor(int color) {
-    consoleTextColor(color);
-}
-
 void ansiAttribute(int parameter, SequenceFlags& flags) {
     AnsiState& s = ansiState;
     if (parameter == 0) {
@@ -95,7 +91,7 @@ void ansiAttribute(int parameter, SequenceFlags& flags) {
         flags.foregroundSeen = true;
         s.foregroundIndex = parameter - 30;
         int color = s.bold ? ansiBrightColors[s.foregroundIndex] : ansiColors[s.foregroundIndex];
-        setTextColor(color + (s.blink ? 128 : 0));
+        consoleTextColor(color + (s.blink ? 128 : 0));
     } else if (parameter >= 40 && parameter <= 47) {
         flags.attributeSeen = true;
         flags.backgroundSeen = true;
@@ -108,22 +104,22 @@ void ansiFinishAttributes(const SequenceFlags& flags) {
     AnsiState& s = ansiState;
     if (flags.resetSeen) {
         if (!flags.foregroundSeen && !flags.backgroundSeen) {
-            setTextColor(7);
+            consoleTextColor(7);
             consoleTextBackground(0);
             s.foregroundIndex = 7;
         }
         if (!flags.foregroundSeen && flags.backgroundSeen) {
-            setTextColor(7);
+            consoleTextColor(7);
             s.foregroundIndex = 7;
         }
-        if (s.bold && !flags.foregroundSeen) setTextColor(ansiBrightColors[s.foregroundIndex]);
-        if (s.blink && !flags.foregroundSeen) setTextColor(ansiColors[s.foregroundIndex] + 128);
+        if (s.bold && !flags.foregroundSeen) consoleTextColor(ansiBrightColors[s.foregroundIndex]);
+        if (s.blink && !flags.foregroundSeen) consoleTextColor(ansiColors[s.foregroundIndex] + 128);
         if (s.blink && s.bold && !flags.foregroundSeen)
-            setTextColor(ansiBrightColors[s.foregroundIndex] + 128);
+            consoleTextColor(ansiBrightColors[s.foregroundIndex] + 128);
         if (flags.foregroundSeen && !flags.backgroundSeen) consoleTextBackground(0);
     }
-    if (!flags.attributeSeen) setTextColor(ansiBrightColors[s.foregroundIndex]);
-    if (s.bold && !flags.foregroundSeen) setTextColor(ansiBrightColors[s.foregroundIndex]);
+    if (!flags.attributeSeen) consoleTextColor(ansiBrightColors[s.foregroundIndex]);
+    if (s.bold && !flags.foregroundSeen) consoleTextColor(ansiBrightColors[s.foregroundIndex]);
 }
 
 // The parameters of "m" and "J": runs of digits between the "[" and the
