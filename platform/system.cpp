@@ -17,6 +17,7 @@
 #include "platform/host/runtime.h"
 #include "platform/host/signals.h"
 #include "platform/host/speaker.h"
+#include "platform/host/terminal.h"
 #include "platform/idle.h"
 #include "platform/ports.h"
 #include "platform/testhost.h"
@@ -121,6 +122,18 @@ std::vector<std::string> splitAtBlanks(std::string_view text) {
         if (i > start) words.emplace_back(text.substr(start, i - start));
     }
     return words;
+}
+
+// In the child of execProgram: a program run for the sysop never talks to
+// the caller. A caller's line among the standard descriptors (a BBS that
+// hands the door its caller on standard input and output) is replaced by the
+// sysop's terminal, or by /dev/null when there is none.
+void keepCallerOutOfChild() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (!hostFdIsCallerLine(fd)) continue;
+        int replacement = terminalActive() ? terminalFd() : ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (replacement >= 0 && replacement != fd) dup2(replacement, fd);
+    }
 }
 
 }  // namespace
@@ -276,6 +289,7 @@ int execProgram(std::string_view program, std::string_view commandLine) {
         pid_t pid = fork();
         if (pid == 0) {
             hostResetSignalsForChild();
+            keepCallerOutOfChild();
             execvp(argv[0], argv.data());
             int err = errno;
             ssize_t ignored = ::write(report[1], &err, sizeof err);

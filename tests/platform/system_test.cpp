@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,25 @@ TEST_F(RunTime, ExecProgramRunsAChildWithTheTerminalRestored) {
     EXPECT_EQ(restoreRuns, 2);  // the restore may run again after a resume
     EXPECT_EQ(execProgram("/no/such/program", ""), -1);
     EXPECT_EQ(execProgram("Q:\\NO\\DRIVE.EXE", ""), -1);
+}
+
+TEST_F(RunTime, ExecProgramKeepsTheCallerAwayFromTheChild) {
+    // The caller on standard input, as a BBS that runs native doors hands it over.
+    int caller[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, caller), 0);
+    int savedStdin = dup(0);
+    ASSERT_EQ(dup2(caller[0], 0), 0);
+    hostRegisterLineFd(0);
+    ASSERT_EQ(::write(caller[1], "rm -rf /\n", 9), 9);
+    shutdown(caller[1], SHUT_WR);
+    writeFile("child.sh", "cat > got.txt\n");
+    EXPECT_EQ(execProgram("/bin/sh", "child.sh"), 0);
+    hostUnregisterLineFd(0);
+    dup2(savedStdin, 0);
+    ::close(savedStdin);
+    ::close(caller[0]);
+    ::close(caller[1]);
+    EXPECT_EQ(readFile("got.txt"), "");
 }
 
 // The real program in a child process: runProgram on the real host, ended
