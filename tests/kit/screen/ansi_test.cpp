@@ -169,6 +169,17 @@ TEST_F(AnsiTest, PositionsAreThoseOfTheWindow) {
     EXPECT_EQ(consoleWhereY(), 20);
     ansiWrite(esc + "[4B");
     EXPECT_EQ(consoleWhereY(), 24);
+
+    // In the 50-line mode a position may lie below row 25, but a move down
+    // still ends at row 25.
+    consoleSetTextMode(textModeCo80 + textModeFont8x8);
+    consoleWindow(1, 1, 80, 49);
+    ansiWrite(esc + "[40;1H");
+    EXPECT_EQ(consoleWhereY(), 40);
+    ansiWrite(esc + "[B");
+    EXPECT_EQ(consoleWhereY(), 40);
+    ansiWrite(esc + "[20;1H" + esc + "[5B" + esc + "[B");
+    EXPECT_EQ(consoleWhereY(), 25);
 }
 
 TEST_F(AnsiTest, MusicPlaysTheLetterAfterTheFirst) {
