@@ -13,7 +13,6 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/hooks.h"
-#include "platform/host/keyboard.h"
 #include "platform/host/runtime.h"
 #include "platform/host/signals.h"
 #include "platform/host/speaker.h"
