@@ -39,6 +39,9 @@ for target in "${targets[@]}"; do
   for seed in ${seeds[$target]}; do
     if [ -d "$seed" ]; then cp "$seed"/* "$work/corpus/"; elif [ -f "$seed" ]; then cp "$seed" "$work/corpus/"; fi
   done
+  # Seeds no BBS writes: a line of a megabyte without a line end, and NUL bytes.
+  head -c 1048576 /dev/zero | tr '\0' 'A' >"$work/corpus/long-line"
+  head -c 65536 /dev/zero >"$work/corpus/nul-bytes"
   # Inputs up to a megabyte: lines far longer than any line buffer.
   (cd "$work" && "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
       -max_len=1048576 -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work/corpus" >log 2>&1) || true
