@@ -136,6 +136,9 @@ void sysopChat() {
                 while (consoleWhereX() > wrapColumn) writeText("\b \b");
                 writeLine("");
                 writeText(word);
+                // The new line has no space yet: should the word fill it too,
+                // it is broken there rather than moved down again and again.
+                wrapColumn = 0;
             }
         }
     } while (c != keyEscape);

@@ -188,6 +188,8 @@ TEST_F(HotkeyTest, ChatWordWrap) {
          std::string(80, 'y'), {std::string(75, 'y'), std::string(5, 'y')}},
         {"enter starts a new line and forgets the space",
          "a b\r" + std::string(76, 'w'), {"a b", std::string(75, 'w'), "w"}},
+        {"a moved word that fills the new line is broken there",
+         std::string(70, 'x') + " " + std::string(80, 'z'), {std::string(70, 'x'), std::string(75, 'z'), "zzzzz"}},
         {"backspace takes a letter off the word",
          std::string(72, 'v') + " ab\bcdef", {std::string(72, 'v'), "acdef"}},
     };
