@@ -54,16 +54,14 @@ struct HandlerScope {
     HandlerScope& operator=(const HandlerScope&) = delete;
 };
 
-void serviceLines() {
-    lastServiceMs = nowMs();
+void serviceLines(bool handOutput = true) {
+    if (handOutput) lastServiceMs = nowMs();
     inputArrived = linesPoll() || inputArrived;
-    fossilDriverService();
-    uart8250Service();
+    fossilDriverService(handOutput);
+    uart8250Service(handOutput);
 }
 
 bool serviceDue() {
-    if (!linesAnyOpen() || linesBusy()) return false;
-    if (testHostActive()) return true;      // tests count bytes: every boundary
     ++boundaryCount;
     std::uint32_t output = fossilDriverOutputCount() + uart8250OutputCount();
     if (output != seenOutput) {
@@ -92,7 +90,13 @@ void deliverInterrupts() {
 }
 
 void boundary() {
-    if (serviceDue()) serviceLines();
+    if (linesAnyOpen() && !linesBusy()) {
+        if (serviceDue()) {
+            serviceLines();
+        } else if (testHostActive()) {
+            serviceLines(false);    // tests count received bytes exactly: input at every boundary
+        }
+    }
     deliverInterrupts();
 }
 
@@ -107,7 +111,8 @@ bool readyCheck() {
     return ready;
 }
 
-// The end of the program: what is queued goes out, terminals come back.
+// The end of the program, or another program about to run: what is queued
+// goes out, terminals come back.
 void atExit() {
     fossilDriverFlushAtExit();
     uart8250FlushAtExit();
@@ -156,6 +161,9 @@ void portOut(std::uint16_t port, std::uint8_t value) {
 }
 
 void intr(int vector, Registers& regs) {
+    // Pending hardware interrupts and the lines first, so the call sees
+    // what has arrived.
+    if (interruptFlag) boundary();
     InterruptHandler handler = getIntVec(vector);
     if (handler) {
         // Like the processor's INT: flags saved, interrupts off, back after.
@@ -164,7 +172,6 @@ void intr(int vector, Registers& regs) {
         interruptFlag = false;
         handler();
     }
-    if (interruptFlag) boundary();
 }
 
 Registers& interruptRegisters() { return *currentRegisters; }
@@ -203,5 +210,6 @@ void portsInit() {
         });
         hostAddReadyCheck(readyCheck);
         hostAddRestoreHook(atExit);
+        hostAddResumeHook(linesResume);
     }
 }

@@ -58,7 +58,8 @@ struct HostLine {
     int readFd = -1;
     int writeFd = -1;
     bool ownsFds = false;
-    bool isSocket = false;
+    bool isSocket = false;        // the write side
+    bool readIsSocket = false;
     bool isDevice = false;
     bool ended = false;
     bool watched = false;
@@ -239,7 +240,11 @@ std::size_t filterInput(HostLine& line, const std::uint8_t* from, std::size_t n)
 
 void refreshDeviceModem(HostLine& line) {
     int bits = 0;
-    if (ioctl(line.readFd, TIOCMGET, &bits) != 0) return;
+    if (ioctl(line.readFd, TIOCMGET, &bits) != 0) {
+        // No modem lines (a pty, say): the line counts as always connected.
+        line.deviceModem.cts = line.deviceModem.dsr = line.deviceModem.dcd = true;
+        return;
+    }
     line.deviceModem.cts = bits & TIOCM_CTS;
     line.deviceModem.dsr = bits & TIOCM_DSR;
     line.deviceModem.ri = bits & TIOCM_RI;
@@ -265,7 +270,8 @@ bool readInput(HostLine& line) {
             return arrived;
         }
         std::uint8_t chunk[inputCapacity];
-        ssize_t n = ::read(line.readFd, chunk, room);
+        ssize_t n = line.readIsSocket ? ::recv(line.readFd, chunk, room, MSG_DONTWAIT)
+                                  : ::read(line.readFd, chunk, room);
         if (n > 0) {
             std::size_t kept = filterInput(line, chunk, static_cast<std::size_t>(n));
             line.inEnd += kept;
@@ -381,6 +387,7 @@ bool attach(HostLine& line, int readFd, int writeFd, bool owns) {
     line.ownsFds = owns;
     struct stat st{};
     line.isSocket = fstat(writeFd, &st) == 0 && S_ISSOCK(st.st_mode);
+    line.readIsSocket = fstat(readFd, &st) == 0 && S_ISSOCK(st.st_mode);
     // Both flags first, then the changes: fd 0 and 1 are often one open file.
     int readFlags = fcntl(readFd, F_GETFL);
     int writeFlags = fcntl(writeFd, F_GETFL);
@@ -595,7 +602,7 @@ void resetLine(HostLine& line) {
     line.tried = line.open = false;
     line.setting = LineSetting{};
     line.readFd = line.writeFd = -1;
-    line.ownsFds = line.isSocket = line.isDevice = line.ended = line.watched = false;
+    line.ownsFds = line.isSocket = line.readIsSocket = line.isDevice = line.ended = line.watched = false;
     line.deviceModem = LineModemStatus{};
     line.telnetState = TelnetState::data;
     line.saved[0] = line.saved[1] = SavedFd{};
@@ -788,6 +795,20 @@ bool linesBusy() { return busyDepth > 0; }
 void linesRestore() {
     for (HostLine& line : lines) {
         if (line.open) restoreSaved(line);
+    }
+}
+
+void linesResume() {
+    for (HostLine& line : lines) {
+        if (!line.open) continue;
+        int readFlags = fcntl(line.readFd, F_GETFL);
+        int writeFlags = fcntl(line.writeFd, F_GETFL);
+        saveAndPrepare(line, 0, line.readFd, !line.isDevice);
+        line.saved[0].flags = readFlags;
+        if (line.writeFd != line.readFd) {
+            saveAndPrepare(line, 1, line.writeFd, !line.isDevice);
+            line.saved[1].flags = writeFlags;
+        }
     }
 }
 

@@ -70,9 +70,11 @@ void lineSetModemControl(int port, bool dtr, bool rts);
 // models then leaves the lines alone.
 bool linesBusy();
 
-// At the end of the program: terminals and descriptor flags as they were.
-// Async-signal-safe.
+// At the end of the program, and while another program runs: terminals
+// and descriptor flags as they were. Async-signal-safe.
 void linesRestore();
+// Back from the other program: the open lines as the door wants them again.
+void linesResume();
 
 // SIGHUP: drops the carrier of a line that is the controlling terminal.
 bool linesHangup();

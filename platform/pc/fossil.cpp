@@ -173,11 +173,12 @@ void fossilDriverInterrupt() {
     }
 }
 
-void fossilDriverService() {
+void fossilDriverService(bool handOutput) {
     for (int port = 0; port < portCount; ++port) {
         if (!lineIsOpen(port)) continue;
-        handToLine(port, LineWait::noWait);
-        pull(port);
+        if (handOutput) handToLine(port, LineWait::noWait);
+        // Only an active port takes input: the UART may be the one reading the line.
+        if (ports[port].active) pull(port);
     }
 }
 

@@ -25,9 +25,10 @@ void fossilDriverReset();
 // The handler on vector 14h; it reads and answers interruptRegisters().
 void fossilDriverInterrupt();
 
-// After the host lines were read: received bytes into the receive queues,
-// queued output handed to the lines as far as they take it now.
-void fossilDriverService();
+// After the host lines were read: received bytes into the receive queues
+// of active ports, and with handOutput queued output handed to the lines as
+// far as they take it now.
+void fossilDriverService(bool handOutput);
 bool fossilDriverInputWaiting();
 bool fossilDriverOutputPending();
 std::uint32_t fossilDriverOutputCount();

@@ -186,8 +186,8 @@ void uart8250Write(int index, int reg, std::uint8_t value) {
         }
         u.threPending = false;
         if (!transmitterFree(u)) return;    // overwrites a byte that never left: lost
-        u.transmit[u.transmitLength++] = value;
         ++outputCount;
+        if (lineIsOpen(index)) u.transmit[u.transmitLength++] = value;     // else sent into the void
         // Sent on at once: the holding register is empty again unless the queue is full.
         if (transmitterFree(u) && (u.ier & 0x02)) u.threPending = true;
         return;
@@ -236,10 +236,10 @@ std::uint8_t uart8250Requests() {
     return requests;
 }
 
-void uart8250Service() {
+void uart8250Service(bool handOutput) {
     for (int i = 0; i < uartModelCount; ++i) {
         if (!uarts[i].touched) continue;
-        handToLine(i, LineWait::noWait);
+        if (handOutput) handToLine(i, LineWait::noWait);
         feed(i);
         refreshModem(i);
     }

@@ -33,9 +33,9 @@ void uart8250Write(int index, int reg, std::uint8_t value);
 std::uint8_t uart8250Requests();
 
 // After the host lines were read: received bytes into empty receive
-// buffers, modem status brought up to date, queued output handed to the
-// lines as far as they take it now.
-void uart8250Service();
+// buffers, modem status brought up to date, and with handOutput queued
+// output handed to the lines as far as they take it now.
+void uart8250Service(bool handOutput);
 // A transmitter holds a full queue that its line has not taken.
 bool uart8250TransmitBlocked();
 // Waits until the lines have taken the full queues (or lost the carrier).

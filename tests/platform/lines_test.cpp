@@ -1,0 +1,298 @@
+#include "platform/host/lines.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/ports.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+std::string readAll(int fd, int quietMs = 50) {
+    std::string got;
+    char buf[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, quietMs) > 0) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, n);
+    }
+    return got;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Everything the line has received, after reading what the descriptor has.
+std::string received(int port) {
+    linesPoll();
+    std::string got;
+    std::uint8_t buf[512];
+    while (std::size_t n = lineReceive(port, buf, sizeof buf)) got.append(reinterpret_cast<char*>(buf), n);
+    return got;
+}
+
+void send(int port, const std::string& bytes) {
+    lineSend(port, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), LineWait::wait);
+}
+
+int freeLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class HostLinesTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        for (const char* name : {"DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "none");
+    }
+    void TearDown() override {
+        HostTest::TearDown();      // closes the lines before the test's descriptors go
+        for (int fd : fds_) close(fd);
+    }
+    int keep(int fd) {
+        fds_.push_back(fd);
+        return fd;
+    }
+    // A socket pair: the line's end as COM1 with `options`, the peer's end returned.
+    int socketLine(const std::string& options = "") {
+        int sv[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        keep(sv[0]);
+        testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]) + options);
+        EXPECT_TRUE(lineOpen(0));
+        return keep(sv[1]);
+    }
+    std::vector<int> fds_;
+};
+
+TEST_F(HostLinesTest, SettingsThatNameNoLine) {
+    struct Case {
+        const char* setting;
+        const char* error;
+    };
+    const Case cases[] = {{"none", ""},
+                          {"modem", "unknown line \"modem\""},
+                          {"fd:x", "fd: wants a descriptor number"},
+                          {"fd:999", "descriptor 999 is not open"},
+                          {"stdio,fast", "unknown option \"fast\""},
+                          {"listen:0", "listen: wants a port number"},
+                          {"tcp:nowhere", "tcp: wants HOST:PORT"},
+                          {"/nonexistent/tty", "/nonexistent/tty: No such file or directory"}};
+    for (const Case& c : cases) {
+        portsInit();
+        testSetEnv("DOOR_COM1", c.setting);
+        EXPECT_FALSE(lineOpen(0)) << c.setting;
+        EXPECT_EQ(lineError(0), c.error) << c.setting;
+        EXPECT_FALSE(lineCarrier(0));
+    }
+}
+
+TEST_F(HostLinesTest, SocketCarriesBothWaysAndCarrierEndsAfterTheData) {
+    int peer = socketLine();
+    send(0, std::string("\0\xFF\r\n", 4));
+    EXPECT_EQ(readAll(peer), std::string("\0\xFF\r\n", 4));
+    writeAll(peer, "bye");
+    close(peer);
+    fds_.pop_back();
+    linesPoll();
+    EXPECT_TRUE(lineCarrier(0)) << "the bytes before the hang-up come first";
+    EXPECT_EQ(received(0), "bye");
+    EXPECT_FALSE(lineCarrier(0));
+    send(0, "nobody there");    // no signal, no error: the peer has gone
+    EXPECT_FALSE(lineCarrier(0));
+}
+
+TEST_F(HostLinesTest, PipeEndsAtEndOfFile) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    keep(p[0]);
+    testSetEnv("DOOR_COM1", "fd:" + std::to_string(p[0]));
+    ASSERT_TRUE(lineOpen(0));
+    writeAll(p[1], "line\r");
+    close(p[1]);
+    EXPECT_EQ(received(0), "line\r");
+    EXPECT_FALSE(lineCarrier(0));
+}
+
+TEST_F(HostLinesTest, TelnetDoublesIacOutAndStripsNegotiationIn) {
+    int peer = socketLine(",telnet");
+    send(0, "a\xFF" "b");
+    EXPECT_EQ(readAll(peer), "a\xFF\xFF" "b");
+
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"\xFF\xFF", "\xFF"},
+        {"x\xFF\xFB\x01y", "xy"},                           // WILL ECHO
+        {"\xFF\xFD\x03\xFF\xFE\x22z", "z"},                 // DO SGA, DONT LINEMODE
+        {"\xFF\xFA\x18\x01\xFF\xF0ok", "ok"},               // subnegotiation
+        {std::string("\r\0\r\n", 4), "\r\r\n"},             // CR NUL is a bare CR
+        {"\xFF\xF1n", "n"},                                 // NOP
+    };
+    for (const Case& c : cases) {
+        writeAll(peer, c.in);
+        EXPECT_EQ(received(0), c.out) << c.in;
+    }
+    // A command split across reads is still taken out whole.
+    writeAll(peer, "1\xFF");
+    EXPECT_EQ(received(0), "1");
+    writeAll(peer, "\xFB");
+    EXPECT_EQ(received(0), "");
+    writeAll(peer, "\x01" "2");
+    EXPECT_EQ(received(0), "2");
+}
+
+TEST_F(HostLinesTest, StalledPeerMakesTransmitWaitAndNothingIsLost) {
+    int peer = socketLine();
+    std::string big;
+    for (int i = 0; i < 600000; ++i) big += char('a' + i % 26);
+    std::string got;
+    std::thread reader([&] {
+        usleep(100 * 1000);     // stalled for a while, then reading
+        while (got.size() < big.size()) {
+            std::string part = readAll(peer, 1000);
+            if (part.empty()) break;
+            got += part;
+        }
+    });
+    for (std::size_t at = 0; at < big.size(); at += lineBatchSize) {
+        std::size_t n = std::min(lineBatchSize, big.size() - at);
+        lineSend(0, reinterpret_cast<const std::uint8_t*>(big.data() + at), n, LineWait::wait);
+    }
+    reader.join();
+    EXPECT_EQ(got.size(), big.size());
+    EXPECT_TRUE(got == big);
+}
+
+TEST_F(HostLinesTest, PtyLineIsRawWhileOpenAndCarrierDropsAtHangUp) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    keep(slave);
+    testSetEnv("DOOR_COM1", "fd:" + std::to_string(slave));
+    ASSERT_TRUE(lineOpen(0));
+    termios t{};
+    tcgetattr(slave, &t);
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(t.c_oflag & OPOST);
+    send(0, "\n");
+    EXPECT_EQ(readAll(master), "\n") << "no CR added";
+    writeAll(master, "typed\x03");
+    EXPECT_EQ(received(0), "typed\x03");
+
+    portsInit();    // the terminal goes back to how it was
+    tcgetattr(slave, &t);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+
+    ASSERT_TRUE(lineOpen(0));
+    writeAll(master, "last");
+    linesPoll();
+    close(master);
+    linesPoll();        // EIO: the caller has gone
+    EXPECT_FALSE(linesHangup()) << "not our controlling terminal";
+    EXPECT_TRUE(lineCarrier(0)) << "until what came before is read";
+    EXPECT_EQ(received(0), "last");
+    EXPECT_FALSE(lineCarrier(0));
+}
+
+TEST_F(HostLinesTest, SerialDeviceIsRawFromScratchWithTheSpeedOfTheFossilCall) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    keep(master);
+    keep(slave);
+    testSetEnv("DOOR_COM1", ttyname(slave));
+    Registers r;
+    r.setAh(0x04);
+    intr(0x14, r);
+    ASSERT_EQ(r.ax, 0x1954) << lineError(0);
+    r.ax = 0x00E3;      // 9600 bit/s, 8N1
+    intr(0x14, r);
+    termios t{};
+    tcgetattr(slave, &t);
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB | HUPCL), static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u);
+
+    // The UART's divisor sets the speed of its device too.
+    portsInit();
+    testSetEnv("DOOR_COM1", ttyname(slave));
+    portOut(0x3FB, 0x83);
+    portOut(0x3F8, 48);
+    portOut(0x3F9, 0);
+    portOut(0x3FB, 0x03);
+    tcgetattr(slave, &t);
+    EXPECT_EQ(cfgetospeed(&t), B2400);
+}
+
+TEST_F(HostLinesTest, ListenAcceptsOneCallerOnLoopbackAndOffersTelnetModes) {
+    int port = freeLoopbackPort();
+    testSetEnv("DOOR_COM1", "listen:" + std::to_string(port) + ",telnet");
+    int caller = -1;
+    std::thread dialer([&] {
+        for (int tries = 0; tries < 200 && caller < 0; ++tries) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(port);
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                caller = fd;
+            } else {
+                close(fd);
+                usleep(10 * 1000);
+            }
+        }
+    });
+    bool opened = lineOpen(0);
+    dialer.join();
+    ASSERT_TRUE(opened) << lineError(0);
+    ASSERT_GE(caller, 0);
+    keep(caller);
+    send(0, "hi");
+    EXPECT_EQ(readAll(caller), "\xFF\xFB\x01\xFF\xFB\x03hi");
+    writeAll(caller, "\xFF\xFD\x01yo");
+    EXPECT_EQ(received(0), "yo");
+}
+
+TEST_F(HostLinesTest, TcpConnectsToTheNamedHost) {
+    int port = freeLoopbackPort();
+    int server = keep(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    testSetEnv("DOOR_COM1", "tcp:127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(lineOpen(0)) << lineError(0);
+    int peer = keep(accept(server, nullptr, nullptr));
+    send(0, "out");
+    EXPECT_EQ(readAll(peer), "out");
+    writeAll(peer, "in");
+    EXPECT_EQ(received(0), "in");
+}
+
+}  // namespace

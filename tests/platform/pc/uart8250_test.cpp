@@ -1,0 +1,158 @@
+#include "platform/pc/uart8250.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/ports.h"
+#include "platform/testhost.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+constexpr std::uint16_t com1 = 0x3F8;
+constexpr std::uint16_t com3 = 0x3E8;
+
+// COM1 on a socket pair whose other end the test holds; the other ports
+// have no line.
+class Uart8250Test : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        line_ = sv[0];
+        peer_ = sv[1];
+        testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
+        for (const char* name : {"DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "none");
+        disableInterrupts();    // the tests read the registers themselves
+    }
+    void TearDown() override {
+        HostTest::TearDown();
+        close(line_);
+        if (peer_ >= 0) close(peer_);
+    }
+    void peerSends(const std::string& bytes) {
+        ASSERT_EQ(write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::string peerReceives() {
+        std::string got;
+        char buf[4096];
+        pollfd p{peer_, POLLIN, 0};
+        while (poll(&p, 1, 50) > 0) {
+            ssize_t n = read(peer_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, n);
+        }
+        return got;
+    }
+    // What a boundary does: the lines are read and the models served.
+    static void boundary() { platformIdlePoint(); }
+
+    int line_ = -1;
+    int peer_ = -1;
+};
+
+TEST_F(Uart8250Test, ReceivesOneByteAtATimeTheNextAsSoonAsTheLastIsRead) {
+    portIn(com1 + 5);       // first touch opens the line
+    peerSends("abc");
+    boundary();
+    std::string got;
+    while (portIn(com1 + 5) & uartLsrDataReady) got += char(portIn(com1));
+    EXPECT_EQ(got, "abc");
+    EXPECT_EQ(portIn(com1 + 5) & uartLsrDataReady, 0);
+}
+
+TEST_F(Uart8250Test, InterruptIdentificationByPriority) {
+    portOut(com1 + 1, 0x0F);        // every cause enabled
+    portIn(com1 + 6);               // modem deltas of the first touch read away
+    portIn(com1 + 2);               // the transmit cause of enabling it read away
+    EXPECT_EQ(portIn(com1 + 2), 0x01) << "nothing pending";
+
+    peerSends("x");
+    boundary();
+    portOut(com1 + 1, 0x0F);        // transmit holding register empty again
+    uart8250InjectLineStatus(0, 0x02);
+    // Line status first, then received data, then transmit, each cleared
+    // by what serves it.
+    EXPECT_EQ(portIn(com1 + 2), 0x06);
+    EXPECT_EQ(portIn(com1 + 5) & 0x02, 0x02) << "overrun reported once";
+    EXPECT_EQ(portIn(com1 + 2), 0x04);
+    EXPECT_EQ(portIn(com1), 'x');
+    EXPECT_EQ(portIn(com1 + 2), 0x02);
+    EXPECT_EQ(portIn(com1 + 2), 0x01) << "reading IIR served the transmit cause";
+
+    close(peer_);       // carrier goes: a modem status cause
+    peer_ = -1;
+    boundary();
+    EXPECT_EQ(portIn(com1 + 2), 0x00);
+    std::uint8_t msr = portIn(com1 + 6);
+    EXPECT_EQ(msr & (uartMsrDcd | uartMsrDeltaDcd), uartMsrDeltaDcd);
+    EXPECT_EQ(portIn(com1 + 2), 0x01);
+}
+
+TEST_F(Uart8250Test, Out2GatesTheInterruptLine) {
+    portOut(com1 + 1, 0x01);
+    peerSends("x");
+    boundary();
+    EXPECT_EQ(uart8250Requests(), 0) << "OUT2 low";
+    portOut(com1 + 4, uartMcrOut2);
+    EXPECT_EQ(uart8250Requests(), 1 << 4) << "COM1 drives IRQ 4";
+    portOut(com3 + 1, 0x02);
+    portOut(com3 + 4, uartMcrOut2);
+    portIn(com1);
+    EXPECT_EQ(uart8250Requests(), 1 << 4) << "COM3 shares IRQ 4";
+    portOut(0x2F8 + 1, 0x02);
+    portOut(0x2F8 + 4, uartMcrOut2);
+    EXPECT_EQ(uart8250Requests(), (1 << 4) | (1 << 3)) << "COM2 on IRQ 3";
+}
+
+TEST_F(Uart8250Test, DivisorLatchAndLineControl) {
+    portOut(com1 + 3, 0x80 | 0x1A);
+    portOut(com1, 0x80);
+    portOut(com1 + 1, 0x01);
+    portOut(com1 + 3, 0x1A);
+    EXPECT_EQ(portIn(com1 + 3), 0x1A);
+    EXPECT_EQ(portIn(com1 + 1), 0x00) << "IER again once the latch is off";
+    portOut(com1 + 3, 0x9A);
+    EXPECT_EQ(portIn(com1) | (portIn(com1 + 1) << 8), 0x180);
+}
+
+TEST_F(Uart8250Test, TransmittedBytesReachTheLineUnchanged) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += char(b);
+    for (char c : all) {
+        ASSERT_TRUE(portIn(com1 + 5) & uartLsrThre);
+        portOut(com1, static_cast<std::uint8_t>(c));
+    }
+    EXPECT_FALSE(portIn(com1 + 5) & uartLsrTemt) << "queued, not yet on the line";
+    boundary();
+    EXPECT_TRUE(portIn(com1 + 5) & uartLsrTemt);
+    EXPECT_EQ(peerReceives(), all);
+}
+
+TEST_F(Uart8250Test, CarrierDropsOnlyAfterTheBytesBeforeItWereRead) {
+    EXPECT_TRUE(portIn(com1 + 6) & uartMsrDcd);
+    peerSends("hi");
+    close(peer_);
+    peer_ = -1;
+    boundary();
+    EXPECT_TRUE(portIn(com1 + 6) & uartMsrDcd);
+    EXPECT_EQ(portIn(com1), 'h');
+    EXPECT_TRUE(portIn(com1 + 6) & uartMsrDcd) << "'i' still in the receive buffer";
+    EXPECT_EQ(portIn(com1), 'i');
+    EXPECT_FALSE(portIn(com1 + 6) & uartMsrDcd);
+}
+
+TEST_F(Uart8250Test, APortWithoutLineHasNoCarrierAndSwallowsOutput) {
+    EXPECT_EQ(portIn(0x2F8 + 6) & 0xF0, 0);
+    portOut(0x2F8, 'x');
+    boundary();
+    EXPECT_TRUE(portIn(0x2F8 + 5) & uartLsrTemt);
+    EXPECT_EQ(portIn(0x2F8 + 5) & uartLsrDataReady, 0);
+}
+
+}  // namespace
