@@ -33,6 +33,7 @@ int quietBoundaries = 0;
 unsigned boundaryCount = 0;
 std::int64_t lastServiceMs = 0;
 bool inputArrived = false;
+bool testMode = false;      // the test host: input read at every boundary
 
 std::int64_t nowMs() {
     timespec ts{};
@@ -93,7 +94,7 @@ void boundary() {
     if (linesAnyOpen() && !linesBusy()) {
         if (serviceDue()) {
             serviceLines();
-        } else if (testHostActive()) {
+        } else if (testMode) {
             serviceLines(false);    // tests count received bytes exactly: input at every boundary
         }
     }
@@ -203,6 +204,7 @@ void portsInit() {
     boundaryCount = 0;
     lastServiceMs = 0;
     inputArrived = false;
+    testMode = testHostActive();
     if (!hooksAdded) {
         hooksAdded = true;
         hostAddBoundaryHook([] {

@@ -74,6 +74,7 @@ struct HostLine {
 };
 
 HostLine lines[lineCount];
+int openCount = 0;
 int busyDepth = 0;
 bool hangupHookAdded = false;
 int registeredFds[2 * lineCount];
@@ -613,6 +614,7 @@ void resetLine(HostLine& line) {
 
 void closeLine(HostLine& line) {
     if (line.open) {
+        --openCount;
         watch(line, false);
         restoreSaved(line);
         if (line.ownsFds) {
@@ -653,6 +655,7 @@ bool lineOpen(int port) {
         return false;
     }
     line.open = true;
+    ++openCount;
     // A peer that has gone shows as EPIPE on write, never as a signal.
     signal(SIGPIPE, SIG_IGN);
     registerFd(line.readFd);
@@ -667,12 +670,7 @@ bool lineOpen(int port) {
 
 bool lineIsOpen(int port) { return port >= 0 && port < lineCount && lines[port].open; }
 
-bool linesAnyOpen() {
-    for (const HostLine& line : lines) {
-        if (line.open) return true;
-    }
-    return false;
-}
+bool linesAnyOpen() { return openCount > 0; }
 
 std::string lineError(int port) { return port >= 0 && port < lineCount ? lines[port].error : ""; }
 

@@ -51,7 +51,7 @@ void handToLine(int port, LineWait wait) {
 
 std::uint16_t status(int port) {
     FossilPort& p = ports[port];
-    pull(port);
+    if (lineAvailable(port)) pull(port);
     std::uint16_t s = fossilStatusAlways;
     if (held(p)) s |= fossilStatusDataReady;
     if (p.transmitLength < transmitCapacity) s |= fossilStatusRoom;
