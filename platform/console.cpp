@@ -292,12 +292,14 @@ void consoleFlush() {
     std::string bytes = terminalRender(whole ? nullptr : &drawn, next, width, height);
     if (bellPending) bytes += '\a';
     bellPending = false;
-    lastDrawMs = dosMilliseconds();
-    if (bytes.empty()) return;
-    if (!terminalWrite(bytes)) {
+    if (!bytes.empty() && !terminalWrite(bytes)) {
         drawnValid = false;
         return;
     }
+    // Counted from the end of the write, so a slow terminal gets fewer,
+    // larger draws instead of holding the program up.
+    lastDrawMs = dosMilliseconds();
+    if (bytes.empty()) return;
     everDrew = true;
     drawn = next;
     drawnValid = true;

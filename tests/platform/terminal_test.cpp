@@ -261,6 +261,25 @@ TEST_F(TerminalTest, ConsoleDrawsOnTheTerminalDoorLocalNames) {
     EXPECT_EQ(bytes, "\x1b[0m\x1b[?25h\x1b[10;1H\r\n");
 }
 
+TEST_F(TerminalTest, LongOutputIsDrawnEveryThirtyMilliseconds) {
+    Pty pty;
+    testSetEnv("DOOR_LOCAL", pty.name);
+    consoleInit();
+    consoleFlush();
+    pty.read();
+
+    testClockAdvance(10);
+    consoleWrite("first");
+    EXPECT_EQ(pty.read(), "");   // too soon: only the cells change
+    testClockAdvance(25);
+    consoleWrite(" second");
+    VtermScreen screen(25, 80);
+    screen.feed(pty.read());
+    EXPECT_EQ(screen.rowText(1), "first second");
+    consoleWrite(" third");
+    EXPECT_EQ(pty.read(), "");
+}
+
 TEST_F(TerminalTest, KeysTypedOnTheTerminalReachTheConsole) {
     Pty pty;
     testSetEnv("DOOR_LOCAL", pty.name);
