@@ -35,6 +35,58 @@ void appendMove(std::string& out, int column, int row) {
 
 std::size_t cellOffset(int column, int row) { return (std::size_t(row) * videoColumns + column) * 2; }
 
+bool sameRow(const std::uint8_t* a, int rowA, const std::uint8_t* b, int rowB, int columns) {
+    return std::memcmp(a + cellOffset(0, rowA), b + cellOffset(0, rowB), std::size_t(columns) * 2) == 0;
+}
+
+// A band of whole rows (0-based, inclusive) that moved up by `lines`.
+struct Scroll {
+    int top = 0, bottom = -1, lines = 0;
+};
+
+// The scroll that saves drawing the most rows, when it saves at least two:
+// text going up the window is then moved by the terminal, not sent again.
+Scroll findScroll(const std::uint8_t* drawn, const std::uint8_t* next, int rows, int columns) {
+    int changed = 0;
+    for (int row = 0; row < rows; ++row) changed += !sameRow(next, row, drawn, row, columns);
+    Scroll best;
+    if (changed < 2) return best;
+    int bestGain = 1;
+    for (int lines = 1; lines < rows; ++lines) {
+        int runStart = -1, gain = 0;
+        for (int row = 0; row <= rows - lines; ++row) {
+            bool match = row < rows - lines && sameRow(next, row, drawn, row + lines, columns);
+            if (match) {
+                if (runStart < 0) {
+                    runStart = row;
+                    gain = 0;
+                }
+                if (!sameRow(next, row, drawn, row, columns)) ++gain;
+            } else if (runStart >= 0) {
+                if (gain > bestGain) {
+                    bestGain = gain;
+                    best = {runStart, row - 1 + lines, lines};
+                }
+                runStart = -1;
+            }
+        }
+    }
+    return best;
+}
+
+// Line feeds at the bottom of a scrolling region move the band up; the
+// region is set back to the whole screen afterwards.
+void appendScroll(std::string& out, const Scroll& scroll) {
+    out += "\x1b[";
+    appendNumber(out, scroll.top + 1);
+    out += ';';
+    appendNumber(out, scroll.bottom + 1);
+    out += 'r';
+    appendMove(out, 0, scroll.bottom);
+    out.append(std::size_t(scroll.lines), '\n');
+    out += "\x1b[r";
+}
+
 // --- The open terminal ------------------------------------------------------
 
 int fd = -1;
@@ -138,13 +190,30 @@ std::string terminalRender(const TerminalImage* drawn, const TerminalImage& next
     if (drawn && drawn->rows != next.rows) drawn = nullptr;
     if (!drawn) out += "\x1b[0m\x1b[H\x1b[2J";
 
+    // What the terminal shows before the cells are drawn: the last image,
+    // moved when a band of rows scrolled; rows scrolled in are not known.
+    static std::uint8_t shown[videoBytes];
+    bool rowUnknown[videoMaxRows] = {};
+    const std::uint8_t* known = drawn ? drawn->cells : nullptr;
+    if (drawn) {
+        Scroll scroll = findScroll(drawn->cells, next.cells, rows, columns);
+        if (scroll.lines > 0) {
+            appendScroll(out, scroll);
+            std::memcpy(shown, drawn->cells, videoBytes);
+            for (int row = scroll.top; row <= scroll.bottom - scroll.lines; ++row)
+                std::memcpy(shown + cellOffset(0, row), drawn->cells + cellOffset(0, row + scroll.lines), videoColumns * 2);
+            for (int row = scroll.bottom - scroll.lines + 1; row <= scroll.bottom; ++row) rowUnknown[row] = true;
+            known = shown;
+        }
+    }
+
     int atColumn = -1, atRow = -1;   // where the terminal's cursor is; -1 unknown
     int pen = -1;                    // the terminal's current attribute; -1 unknown
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             std::size_t at = cellOffset(column, row);
             std::uint8_t ch = next.cells[at], attr = next.cells[at + 1];
-            if (drawn && drawn->cells[at] == ch && drawn->cells[at + 1] == attr) continue;
+            if (known && !rowUnknown[row] && known[at] == ch && known[at + 1] == attr) continue;
             if (atColumn != column || atRow != row) appendMove(out, column, row);
             if (pen != attr) {
                 out += terminalAttributeSgr(attr);

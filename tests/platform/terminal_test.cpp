@@ -98,6 +98,46 @@ TEST(TerminalRender, SmallChangeSendsOnlyThatCell) {
     expectShows(screen, moved);
 }
 
+// Rows of distinct text in colours, a status line on row 25.
+TerminalImage textImage() {
+    TerminalImage image = blankImage();
+    for (int row = 0; row < 25; ++row) {
+        std::string text = "line " + std::to_string(row) + std::string(std::size_t(row * 3), '=');
+        for (std::size_t i = 0; i < text.size(); ++i) put(image, int(i), row, std::uint8_t(text[i]), std::uint8_t(1 + row % 15));
+    }
+    return image;
+}
+
+TEST(TerminalRender, TextScrollingUpABandOfRowsIsMovedByTheTerminal) {
+    struct Case {
+        int top, bottom, lines;   // 0-based rows of the band that moved up
+    };
+    for (Case c : {Case{0, 23, 1}, Case{0, 23, 3}, Case{5, 23, 1}, Case{0, 24, 2}, Case{2, 12, 4}}) {
+        SCOPED_TRACE("band " + std::to_string(c.top) + "-" + std::to_string(c.bottom) + " by " + std::to_string(c.lines));
+        TerminalImage before = textImage();
+        TerminalImage after = before;
+        for (int row = c.top; row <= c.bottom; ++row)
+            for (int column = 0; column < 80; ++column) {
+                std::size_t at = (std::size_t(row) * videoColumns + column) * 2;
+                if (row + c.lines <= c.bottom) {
+                    std::size_t from = (std::size_t(row + c.lines) * videoColumns + column) * 2;
+                    after.cells[at] = before.cells[from];
+                    after.cells[at + 1] = before.cells[from + 1];
+                } else {
+                    put(after, column, row, column < 8 ? 'N' : ' ', 0x07);   // the new lines
+                }
+            }
+        VtermScreen screen(25, 80);
+        screen.feed(terminalRender(nullptr, before, 80, 25));
+        std::string bytes = terminalRender(&before, after, 80, 25);
+        EXPECT_NE(bytes.find("\x1b[" + std::to_string(c.top + 1) + ";" + std::to_string(c.bottom + 1) + "r"),
+                  std::string::npos);
+        EXPECT_LT(bytes.size(), 150u * std::size_t(c.lines) + 60);
+        screen.feed(bytes);
+        expectShows(screen, after);
+    }
+}
+
 TEST(TerminalRender, ColoursUseTheBrightCodesAndBlink) {
     EXPECT_EQ(terminalAttributeSgr(0x07), "\x1b[0;37;40m");
     EXPECT_EQ(terminalAttributeSgr(0x1E), "\x1b[0;93;44m");
