@@ -39,8 +39,10 @@ for target in "${targets[@]}"; do
   for seed in ${seeds[$target]}; do
     if [ -d "$seed" ]; then cp "$seed"/* "$work/corpus/"; elif [ -f "$seed" ]; then cp "$seed" "$work/corpus/"; fi
   done
-  # Seeds no BBS writes: a line of a megabyte without a line end, and NUL bytes.
-  head -c 1048576 /dev/zero | tr '\0' 'A' >"$work/corpus/long-line"
+  # Seeds no BBS writes: a line 500 times longer than a line is kept, without
+  # a line end, and NUL bytes. (The unit tests read lines of megabytes; a seed
+  # that long would cut the executions here tenfold.)
+  head -c 131072 /dev/zero | tr '\0' 'A' >"$work/corpus/long-line"
   head -c 65536 /dev/zero >"$work/corpus/nul-bytes"
   # Inputs up to a megabyte: lines far longer than any line buffer.
   (cd "$work" && "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
