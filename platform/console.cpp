@@ -27,7 +27,9 @@ int windowLeft = 1, windowTop = 1, windowRight = consoleColumns, windowBottom = 
 int cursorX = 1, cursorY = 1;   // screen coordinates, always inside the window
 std::uint8_t textAttr = normalAttr;
 bool directVideo = true;
-int cursorStart = 6, cursorEnd = 7;
+// The start line of the cursor shape; its bit 5 hides the cursor. The shape
+// itself is the terminal's own.
+int cursorStart = 13;
 
 bool neverDraw = false;         // DOOR_LOCAL=none
 bool stderrIsCallerLine = false;
@@ -84,7 +86,6 @@ void resetScreen() {
     videoReset(normalAttr);
     // The BIOS's underline cursor for the font of the mode.
     cursorStart = videoRows() == 50 ? 6 : 13;
-    cursorEnd = videoRows() == 50 ? 7 : 14;
 }
 
 bool blankCell(std::uint8_t ch, std::uint8_t attr) {
@@ -223,10 +224,7 @@ void consoleDelay(int ms) { dosDelay(ms); }
 void consoleSetDirectVideo(bool direct) { directVideo = direct; }
 bool consoleDirectVideo() { return directVideo; }
 
-void consoleSetCursorShape(int startLine, int endLine) {
-    cursorStart = startLine & 0xFF;
-    cursorEnd = endLine & 0xFF;
-}
+void consoleSetCursorShape(int startLine, int /*endLine*/) { cursorStart = startLine & 0xFF; }
 
 bool consoleCursorVisible() { return (cursorStart & 0x20) == 0; }
 

@@ -83,7 +83,7 @@ TEST_F(ConsoleTest, ColoursGoIntoTheCellsAndBlanksTakeTheCurrentAttribute) {
     EXPECT_EQ(consoleTextAttr(), 0x1E);
     consoleTextColor(4 + 128);
     EXPECT_EQ(consoleTextAttr(), 0x94);
-    consoleTextColor(20);   // above 15: the low bits and blink, as the Crt unit does
+    consoleTextColor(20);   // above 15: the low four bits, and blink
     EXPECT_EQ(consoleTextAttr(), 0x94);
     consoleTextBackground(9);   // only 0-7
     EXPECT_EQ(consoleTextAttr(), 0x94);
