@@ -21,8 +21,8 @@ struct TerminalImage {
 };
 
 // The bytes that turn a terminal showing `drawn` into one showing `next`:
-// only the cells that differ, glyphs as UTF-8, colours as SGR, then the
-// cursor. Without `drawn` the screen is cleared and every cell drawn. Cells
+// a band of rows that scrolled is moved by the terminal, then only the cells
+// that differ are sent, glyphs as UTF-8 and colours as SGR, then the cursor. Without `drawn` the screen is cleared and every cell drawn. Cells
 // beyond `width` columns or `height` rows of the terminal are left out.
 std::string terminalRender(const TerminalImage* drawn, const TerminalImage& next, int width, int height);
 
