@@ -652,6 +652,13 @@ bool lineOpen(int port) {
     if (!openLine(port)) {
         if (line.readFd >= 0 && line.ownsFds) ::close(line.readFd);
         line.readFd = line.writeFd = -1;
+        if (!line.error.empty()) {
+            // The door only learns that the port has no line; the sysop's
+            // log learns why.
+            std::string note = "veltor: COM" + std::to_string(port + 1) + ": " + line.error + "\n";
+            ssize_t ignored = ::write(2, note.data(), note.size());
+            (void)ignored;
+        }
         return false;
     }
     line.open = true;
