@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/host/hooks.h"
+#include "platform/host/runtime.h"
 #include "platform/system.h"
 
 namespace {
@@ -42,6 +43,9 @@ constexpr std::uint8_t telnetEcho = 1, telnetSga = 3;
 constexpr std::size_t inputCapacity = 4096;
 constexpr std::size_t heldCapacity = 2 * lineBatchSize;   // a batch with every 0xFF doubled
 constexpr int exitWaitMs = 3000;
+// Once the program is ending, signals no longer end it: a peer that takes
+// nothing for this long is given up rather than holding the node forever.
+constexpr int endingWaitMs = 10000;
 
 // What a line changed on a descriptor it did not open, to give it back.
 struct SavedFd {
@@ -301,7 +305,12 @@ bool waitFd(int fd, short events, int timeoutMs, bool actOnSignals) {
 
 // Hands the held bytes to the peer. With noWait, false while some are held.
 bool flushHeld(HostLine& line, LineWait wait) {
-    std::int64_t deadline = wait == LineWait::atExit ? nowMs() + exitWaitMs : 0;
+    std::int64_t deadline = 0;
+    if (wait == LineWait::atExit) {
+        deadline = nowMs() + exitWaitMs;
+    } else if (wait == LineWait::wait && runtimeEnding()) {
+        deadline = nowMs() + endingWaitMs;
+    }
     while (line.heldStart < line.heldEnd) {
         if (!line.open || line.ended) return true;
         const std::uint8_t* data = line.held + line.heldStart;
@@ -316,9 +325,13 @@ bool flushHeld(HostLine& line, LineWait wait) {
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (wait == LineWait::noWait) return false;
             int timeout = 250;
-            if (wait == LineWait::atExit) {
+            if (deadline) {
                 std::int64_t left = deadline - nowMs();
-                if (left <= 0) return false;
+                if (left <= 0) {
+                    if (wait == LineWait::atExit) return false;
+                    markEnded(line);    // given up: the caller counts as gone
+                    return true;
+                }
                 timeout = static_cast<int>(std::min<std::int64_t>(left, 250));
             }
             // Keep reading meanwhile, so a peer that writes while we write
