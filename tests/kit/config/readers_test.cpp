@@ -552,13 +552,24 @@ const ReaderKind readers[] = {
 };
 
 TEST_F(Reader, EmptyFilesReadAsEmptyLines) {
-    for (const ReaderKind& kind : readers) {
-        if (std::string(kind.fileName) == "PCBOARD.SYS") continue;
-        writeFile(kind.fileName, "");
-        EXPECT_EQ(read(kind.reader), -1) << kind.name;
-        EXPECT_EQ(doorInfo.baudRate, 0) << kind.name;
-        EXPECT_EQ(doorInfo.userFirstName, "") << kind.name;
-        EXPECT_EQ(doorInfo.timeLeft, 0) << kind.name;
+    // Each layout's empty lines: a port or speed of 0, or a missing "REMOTE",
+    // is a local call; CHAIN.TXT and INFO.BBS take the call as remote unless
+    // a line says local, and CHAIN.TXT gives ANSI unless line 14 is "0".
+    const std::tuple<void (*)(), const char*, bool, int> cases[] = {
+        {readDorinfo, "DORINFO1.DEF", true, 1}, {readDoorSys, "DOOR.SYS", true, 1},
+        {readChainTxt, "CHAIN.TXT", false, 3},  {readInfoBbs, "INFO.BBS", false, 1},
+        {readCallinfoBbs, "CALLINFO.BBS", true, 1}, {readSfdoorsDat, "SFDOORS.DAT", true, 1},
+        {readJumperDat, "JUMPER.DAT", true, 1},
+    };
+    for (const auto& [reader, fileName, local, graphics] : cases) {
+        writeFile(fileName, "");
+        doorInfo.localMode = !local;
+        EXPECT_EQ(read(reader), -1) << fileName;
+        EXPECT_EQ(doorInfo.localMode, local) << fileName;
+        EXPECT_EQ(doorInfo.graphicsMode, graphics) << fileName;
+        EXPECT_EQ(doorInfo.baudRate, 0) << fileName;
+        EXPECT_EQ(doorInfo.userFirstName, "") << fileName;
+        EXPECT_EQ(doorInfo.timeLeft, 0) << fileName;
     }
 }
 
