@@ -235,8 +235,11 @@ void firstByte(benchmark::State& state, bool door) {
 
 // Ten seconds at the prompt (or, for the reference, `cat` waiting for input
 // on the same socket).
-void idleAtPrompt(benchmark::State& state, bool door) {
-    BbsDir dir(false);
+enum class Idler { cat, doorFossil, doorInternal };
+
+void idleAtPrompt(benchmark::State& state, Idler who) {
+    bool door = who != Idler::cat;
+    BbsDir dir(who == Idler::doorInternal);
     for (auto _ : state) {
         std::vector<std::string> argv =
             door ? std::vector<std::string>{VELTOR_BINARY} : std::vector<std::string>{"/bin/cat"};
@@ -265,9 +268,10 @@ void idleAtPrompt(benchmark::State& state, bool door) {
         state.counters["cpu_s"] = cpu;
         state.counters["rss_MiB"] = rss;
         state.counters["anon_MiB"] = anon;
-        figures[door ? "door idle cpu s" : "cat idle cpu s"] = cpu;
-        figures[door ? "door idle rss MiB" : "cat idle rss MiB"] = rss;
-        figures[door ? "door idle anon MiB" : "cat idle anon MiB"] = anon;
+        std::string name = who == Idler::cat ? "cat" : who == Idler::doorFossil ? "door" : "internal";
+        figures[name + " idle cpu s"] = cpu;
+        figures[name + " idle rss MiB"] = rss;
+        figures[name + " idle anon MiB"] = anon;
     }
 }
 
@@ -280,8 +284,9 @@ BENCHMARK_CAPTURE(firstByte, cat, false)
     ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstByte, door, true)
     ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(idleAtPrompt, cat, false)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(idleAtPrompt, door, true)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(idleAtPrompt, cat, Idler::cat)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(idleAtPrompt, door, Idler::doorFossil)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(idleAtPrompt, doorInternal, Idler::doorInternal)->UseManualTime()->Iterations(1);
 
 void line(const char* what, double value, const char* unit, const char* refWhat, double ref,
           const char* goal) {
@@ -297,15 +302,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    auto f = [](const char* k) { return figures.count(k) ? figures[k] : 0.0; };
+    auto has = [](const char* k) { return figures.count(k) != 0; };
+    auto f = [&](const char* k) { return has(k) ? figures[k] : 0.0; };
     double cat = f("cat bytes/s");
     std::printf("\nRemote caller on a socket (best of the iterations):\n");
     for (const char* k : {"door bytes/s (FOSSIL)", "door bytes/s (INTERNAL)"}) {
+        if (!has(k) || f(k) <= 0) continue;
         char goal[64];
-        std::snprintf(goal, sizeof goal, "goal >= 1/10 of cat; is 1/%.1f", f(k) > 0 ? cat / f(k) : 0);
+        std::snprintf(goal, sizeof goal, "goal >= 1/10 of cat; is 1/%.1f", cat / f(k));
         line(k, f(k), "B/s", "cat", cat, goal);
     }
-    {
+    if (has("door first byte s")) {
         double door = f("door first byte s"), ref = f("cat first byte s");
         char goal[96];
         std::snprintf(goal, sizeof goal, "goal < 1.5x cat; is %.1fx", ref > 0 ? door / ref : 0);
@@ -314,11 +321,19 @@ int main(int argc, char** argv) {
         std::snprintf(goal, sizeof goal, "without the pause: %.1fx", ref > 0 ? (door - 0.25) / ref : 0);
         line("door first byte less 250 ms pause", door - 0.25, "s", "cat first byte", ref, goal);
     }
-    line("door idle CPU, 10 s at the prompt", f("door idle cpu s"), "s", "cat idle",
-         f("cat idle cpu s"), "goal < 0.005 s");
-    line("door resident memory at the prompt", f("door idle rss MiB"), "MiB", "cat idle",
-         f("cat idle rss MiB"), "goal < 2 MiB");
-    line("  of it private (not shared pages)", f("door idle anon MiB"), "MiB", "cat idle",
-         f("cat idle anon MiB"), "");
+    if (has("door idle cpu s")) {
+        line("door idle CPU, 10 s at the prompt", f("door idle cpu s"), "s", "cat idle",
+             f("cat idle cpu s"), "goal < 0.005 s");
+        line("door resident memory at the prompt", f("door idle rss MiB"), "MiB", "cat idle",
+             f("cat idle rss MiB"), "goal < 2 MiB");
+        line("  of it private (not shared pages)", f("door idle anon MiB"), "MiB", "cat idle",
+             f("cat idle anon MiB"), "");
+    }
+    if (has("internal idle cpu s")) {
+        line("INTERNAL idle CPU, 10 s at the prompt", f("internal idle cpu s"), "s", "cat idle",
+             f("cat idle cpu s"), "goal < 0.005 s");
+        line("INTERNAL resident memory at the prompt", f("internal idle rss MiB"), "MiB", "cat idle",
+             f("cat idle rss MiB"), "goal < 2 MiB");
+    }
     return 0;
 }
