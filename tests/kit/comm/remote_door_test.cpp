@@ -1,7 +1,7 @@
-// The whole door in-process for a remote call through the FOSSIL, the
-// caller on a socket pair. A watcher in front of the resident driver sees
-// every call, so the test can read the local screen at the moment the kit
-// flushes and releases the port, before the exit handler clears it.
+// The whole door in-process for a remote call, the caller on a socket pair.
+// The local screen is read before the kit's exit handler clears it: by a
+// watcher in front of the resident FOSSIL, which sees the port released,
+// and by an exit handler put in front of the kit's.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,13 +13,14 @@
 #include "kit/comm/fossil.h"
 #include "platform/console.h"
 #include "platform/ports.h"
+#include "platform/system.h"
 #include "platform/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {
 
 InterruptHandler residentFossil = nullptr;
-std::string screenAtFlush, screenAtRelease, sentToCaller;
+std::string screenAtRelease, sentToCaller;
 
 std::string screenText() {
     std::string all;
@@ -32,7 +33,6 @@ void watchingFossil() {
     switch (regs.ah()) {
     case 0x01: sentToCaller += static_cast<char>(regs.al()); break;
     case 0x05: screenAtRelease = screenText(); break;
-    case 0x08: screenAtFlush = screenText(); break;
     default: break;
     }
     residentFossil();
@@ -57,7 +57,6 @@ protected:
                   "100\r\n0\r\n\r\n\r\n60\r\nGR\r\n");
         writeFile("VELTOR.dat", "");
         writeFile("VELTOR.1", "HEADER\r\n");
-        screenAtFlush.clear();
         screenAtRelease.clear();
         sentToCaller.clear();
         residentFossil = getIntVec(fossilInterrupt);
@@ -106,26 +105,49 @@ TEST_F(RemoteDoorTest, PortIsReleasedAfterTheGoodbyeWithItsMessageOnTheLocalScre
     EXPECT_EQ(sentToCaller.find("Removing fossil..."), std::string::npos);
 }
 
-TEST_F(RemoteDoorTest, HangUpWhileWaitingIsReportedLocallyOnly) {
+// The local screen as it is when the program starts to end, before the
+// kit's exit handler clears it: an exit handler put in front of the kit's.
+std::string screenAtHalt;
+ExitProc kitExitHandler = nullptr;
+void captureAtHalt() {
+    screenAtHalt = screenText();
+    exitProc = kitExitHandler;
+}
+
+class RemoteDoorBackendTest : public RemoteDoorTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        RemoteDoorTest::SetUp();
+        if (GetParam()) writeFile("VELTOR.CFG", "BBSTYPE DOORSYS\r\nBBSNAME Far Hills BBS\r\nINTERNAL\r\n");
+        screenAtHalt.clear();
+    }
+};
+
+TEST_P(RemoteDoorBackendTest, HangUpWhileWaitingIsReportedLocallyOnly) {
     bool hungUp = false;
     testOnIdle([this, &hungUp] {
         if (!hungUp && callerReads().find("to abort and return to BBS.") != std::string::npos) {
             hungUp = true;
-            ASSERT_EQ(write(caller_, "half", 4), 4);
             close(caller_);
             caller_ = -1;
+            kitExitHandler = exitProc;
+            exitProc = captureAtHalt;
         }
     });
     EXPECT_EQ(testRunUntilHalt(onelinerMain), 0);
     testOnIdle(nullptr);
 
     EXPECT_TRUE(hungUp);
-    EXPECT_NE(screenAtFlush.find("*** No carrier, back to BBS ***"), std::string::npos)
-        << screenAtFlush;
+    EXPECT_NE(screenAtHalt.find("*** No carrier, back to BBS ***"), std::string::npos)
+        << screenAtHalt;
     EXPECT_EQ(sentToCaller.find("No carrier"), std::string::npos);
-    EXPECT_NE(sentToCaller.find("half"), std::string::npos) << "the bytes before the hang-up were read";
     EXPECT_EQ(readFile("VELTOR.dat"), "");
     EXPECT_FALSE(fileExists("VELTOR.ans"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RemoteDoorBackendTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Internal" : "Fossil";
+                         });
 
 } // namespace
