@@ -644,7 +644,18 @@ void linesInit() {
     for (HostLine& line : lines) closeLine(line);
     for (int i = 0; i < registeredCount; ++i) hostUnregisterLineFd(registeredFds[i]);
     registeredCount = 0;
+    // Standard input and output count as a caller's line from the start when
+    // a port names them, or when no port is set at all (a BBS running a
+    // native door hands it the caller there). A sysop who points one port
+    // elsewhere (listen:2323, say) keeps the terminal for the local screen:
+    // the other ports' default does not claim it.
+    bool anySet = false;
     for (int port = 0; port < lineCount; ++port) {
+        if (!getEnv("DOOR_COM" + std::to_string(port + 1)).empty()) anySet = true;
+    }
+    for (int port = 0; port < lineCount; ++port) {
+        bool set = !getEnv("DOOR_COM" + std::to_string(port + 1)).empty();
+        if (anySet && !set) continue;
         LineSetting s = settingOf(port);
         if (!s.error.empty()) continue;
         if (s.kind == LineKind::stdio) {

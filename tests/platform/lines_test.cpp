@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/hooks.h"
 #include "platform/ports.h"
 #include "support/host_fixture.h"
 
@@ -296,3 +297,24 @@ TEST_F(HostLinesTest, TcpConnectsToTheNamedHost) {
 }
 
 }  // namespace
+
+TEST_F(HostLinesTest, StandardDescriptorsCountAsTheCallersLineOnlyWhenAPortMeansThem) {
+    struct Case {
+        const char* com1;
+        const char* com2;
+        bool callerLine;
+    };
+    // "" is a port without a setting, which defaults to stdio.
+    const Case cases[] = {{"", "", true},           // a BBS running a native door
+                          {"none", "", false},      // the sysop's terminal stays the local screen
+                          {"listen:2323", "", false},
+                          {"none", "stdio", true}};
+    for (const Case& c : cases) {
+        testSetEnv("DOOR_COM1", c.com1);
+        testSetEnv("DOOR_COM2", c.com2);
+        testSetEnv("DOOR_COM3", "");
+        testSetEnv("DOOR_COM4", "");
+        portsInit();
+        EXPECT_EQ(hostFdIsCallerLine(0), c.callerLine) << c.com1 << " / " << c.com2;
+    }
+}
