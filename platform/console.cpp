@@ -235,7 +235,12 @@ bool consoleKeyPressed() {
 }
 
 char consoleReadKey() {
-    while (!consoleKeyPressed()) platformWaitForInput(keyWaitMs);
+    // With no keyboard at all (no sysop's terminal), a prompt meant for the
+    // sysop must not hold the node for ever: it reads Enter.
+    while (!consoleKeyPressed()) {
+        if (!terminalActive() && !testHostActive()) return '\r';
+        platformWaitForInput(keyWaitMs);
+    }
     return char(localKeyPop());
 }
 

@@ -97,4 +97,15 @@ TEST_F(LocalFailures, HeadlessCallWritesTheScreenToStandardError) {
     EXPECT_NE(door.standardError().find("2"), std::string::npos) << door.standardError();
 }
 
+TEST_F(LocalFailures, HelpBoxWithoutAKeyboardDoesNotHoldTheNode) {
+    // The help box waits for a key; with no terminal at all that read gives
+    // Enter, and the program ends on its own.
+    DoorSpec s = spec();
+    s.args = {"?"};
+    s.sysopTerminal = false;
+    DoorProcess door(s);
+    ASSERT_TRUE(door.waitExit());
+    EXPECT_EQ(door.exitCode(), 0);
+}
+
 }  // namespace
