@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/host/hooks.h"
@@ -34,6 +35,7 @@ int cursorStart = 13;
 bool neverDraw = false;         // DOOR_LOCAL=none
 bool stderrIsCallerLine = false;
 bool everDrew = false;
+std::vector<std::string> loggedLines;   // for standard error when nothing was drawn
 bool bellPending = false;
 std::int64_t lastDrawMs = 0;
 TerminalImage drawn;
@@ -138,6 +140,7 @@ void consoleInit() {
     resetScreen();
     directVideo = true;
     everDrew = false;
+    loggedLines.clear();
     bellPending = false;
     neverDraw = false;
     stderrIsCallerLine = false;
@@ -312,15 +315,28 @@ void consoleFlush() {
     updateExitSequence(height);
 }
 
+void consoleLogLine(std::string_view text) {
+    consoleWriteLine(text);
+    std::string kept;
+    for (char c : text) {
+        if (c != '\a') kept += c;
+    }
+    if (!kept.empty()) loggedLines.push_back(kept);
+}
+
 void consoleAtExit() {
     consoleFlush();
     // The local screen's text is the sysop's: never on the caller's line.
     if (!everDrew && !testHostActive() && !stderrIsCallerLine) {
-        for (int row = 1; row <= videoRows(); ++row) {
-            std::string text = consoleRowText(row);
-            if (text.empty()) continue;
+        auto put = [](const std::string& text) {
             std::string line = cp437TextToUtf8(text) + "\n";
             std::fwrite(line.data(), 1, line.size(), stderr);
+        };
+        for (const std::string& text : loggedLines) put(text);
+        for (int row = 1; row <= videoRows(); ++row) {
+            std::string text = consoleRowText(row);
+            if (text.empty() || std::find(loggedLines.begin(), loggedLines.end(), text) != loggedLines.end()) continue;
+            put(text);
         }
         std::fflush(stderr);
     }

@@ -84,6 +84,12 @@ std::string consoleReadLine(int maxLength = 255);
 // remote call, say so once the port is open, so the caller's line is known.
 void consoleCallKnown(bool localCall);
 
+// A message for the sysop's log as well as the screen (a start-up error, a
+// lost carrier): shown like consoleWriteLine and kept, so that a console
+// that never drew writes it to standard error at the end even when the exit
+// handler has cleared the screen since.
+void consoleLogLine(std::string_view text);
+
 // Draws what changed on the sysop's terminal now (the console does this on
 // its own before every wait and delay and during long output).
 void consoleFlush();

@@ -181,7 +181,7 @@ void readConfigFile(std::string_view fileName) {
 
 void configError(std::string_view message) {
     consoleWrite("\a\a");
-    consoleWriteLine("ERROR: " + std::string(message));
+    consoleLogLine("ERROR: " + std::string(message));
     consoleWrite("\a\a");
     dosDelay(2000);
 }

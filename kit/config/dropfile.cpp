@@ -75,7 +75,7 @@ void splitFullName(std::string_view full) {
 }
 
 void dropFileError(std::string_view message) {
-    consoleWriteLine("\aERROR: " + std::string(message));
+    consoleLogLine("\aERROR: " + std::string(message));
     dosDelay(2000);
     halt(0);
 }

@@ -78,7 +78,7 @@ char waitKey() {
     for (;;) {
         if (!doorInfo.localMode && !carrierPresent()) {
             consoleWriteLine("");
-            consoleWriteLine("*** No carrier, back to BBS ***");
+            consoleLogLine("*** No carrier, back to BBS ***");
             halt(0);
         }
         char key = 0;

@@ -103,6 +103,10 @@ void doorStart(std::string_view configFile) {
 
     recordStartTime();
     readDropFile();
+    // The kind of call is known now: the sysop sees the information screen
+    // unless the terminal is the caller's line. Asked again once the port is
+    // open, when the line itself is known.
+    consoleCallKnown(doorInfo.localMode);
     showSystemInfo();
 
     if (!doorInfo.localMode) {
@@ -118,8 +122,8 @@ void doorStart(std::string_view configFile) {
 
     if (doorInfo.fossilMode && !portOpened && !doorInfo.localMode) {
         consoleWriteLine("");
-        consoleWriteLine("An error with the Fossil Driver as occured. Add INTERNAL");
-        consoleWriteLine("in the config file " + configFileName.str() + ".");
+        consoleLogLine("An error with the Fossil Driver as occured. Add INTERNAL");
+        consoleLogLine("in the config file " + configFileName.str() + ".");
         dosDelay(1000);
     }
 

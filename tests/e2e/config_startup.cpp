@@ -4,6 +4,8 @@
 // with their message.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -88,6 +90,32 @@ TEST_F(ConfigStartup, AMissingConfigurationFileEndsTheProgram) {
     ASSERT_TRUE(door.waitExit(20000));
     EXPECT_EQ(door.exitCode(), 0);
     EXPECT_NE(door.sysopOutput().find('\a'), std::string::npos) << "the bells ring";
+}
+
+TEST_F(ConfigStartup, WithoutATerminalTheErrorsReachTheSysopsLog) {
+    // A BBS starts the door with no terminal: the exit handler clears the
+    // screen, yet the error still reaches standard error.
+    struct Case {
+        const char* config;     // nullptr: no configuration file
+        const char* message;
+    };
+    for (const Case& c : {Case{nullptr, "ERROR: VELTOR.CFG, not found!"},
+                          Case{"BBSTYPE FIDO\r\n", "ERROR: Invalid parameter"},
+                          Case{"BBSTYPE DOORSYS\n", "ERROR: Can't read system file DOOR.SYS"}}) {
+        SCOPED_TRACE(c.message);
+        ScratchDir dir;
+        dir.copyFrom(VELTOR_SOURCE_DIR "/demo");
+        std::filesystem::remove(dir.file("VELTOR.CFG"));
+        if (c.config) dir.write("VELTOR.CFG", c.config);
+        DoorSpec s;
+        s.directory = dir.path();
+        s.sysopTerminal = false;
+        s.captureStderr = true;
+        DoorProcess door(s);
+        ASSERT_TRUE(door.waitExit(20000));
+        EXPECT_EQ(door.exitCode(), 0);
+        EXPECT_NE(door.standardError().find(c.message), std::string::npos) << door.standardError();
+    }
 }
 
 TEST_F(ConfigStartup, ABadValueEndsTheProgram) {
