@@ -42,6 +42,8 @@ TerminalImage drawn;
 bool drawnValid = false;
 int drawnWidth = 0, drawnHeight = 0;
 
+std::uint8_t* const screenCells = videoCells();
+
 int windowWidth() { return windowRight - windowLeft + 1; }
 int windowHeight() { return windowBottom - windowTop + 1; }
 
@@ -66,13 +68,18 @@ void putByte(std::uint8_t c) {
     case '\a':
         bellPending = terminalActive();
         break;
-    default:
-        videoPut(cursorX - 1, cursorY - 1, c, textAttr);
+    default: {
+        // The cursor is always inside the window, and the window inside the
+        // screen: the cell is written without videoPut's checks.
+        std::uint8_t* cell = screenCells + (std::size_t(cursorY - 1) * videoColumns + std::size_t(cursorX - 1)) * 2;
+        cell[0] = c;
+        cell[1] = textAttr;
         if (++cursorX > windowRight) {
             cursorX = windowLeft;
             lineFeed();
         }
         break;
+    }
     }
 }
 
@@ -233,7 +240,7 @@ bool consoleCursorVisible() { return (cursorStart & 0x20) == 0; }
 
 bool consoleKeyPressed() {
     terminalWantKeys();
-    hostBoundary();
+    hostKeyCheckBoundary();
     return localKeyReady();
 }
 

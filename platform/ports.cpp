@@ -18,6 +18,12 @@ constexpr int vectorCount = 256;
 // few boundaries, before every wait, and at least this often.
 constexpr int quietBoundariesForService = 4;
 constexpr std::int64_t serviceIntervalMs = 4;
+// Outside the test host a boundary only counts down; every this many the
+// clock is read and the lines are served when the interval has passed, so
+// a boundary in between costs a decrement. (Whether output has stopped
+// says little there: the kit checks for a key before every character, and
+// a display writes its characters in runs.)
+constexpr int boundariesPerLook = 64;
 // A handler that leaves its cause pending is run again at most this often
 // per boundary.
 constexpr int deliveriesPerBoundary = 64;
@@ -34,6 +40,7 @@ unsigned boundaryCount = 0;
 std::int64_t lastServiceMs = 0;
 bool inputArrived = false;
 bool testMode = false;      // the test host: input read at every boundary
+int lookCountdown = boundariesPerLook;
 
 std::int64_t nowMs() {
     timespec ts{};
@@ -90,15 +97,34 @@ void deliverInterrupts() {
     }
 }
 
-void boundary() {
+// One look at the lines outside the test host: once the interval has
+// passed, queued output is handed on and input read.
+void lookAtLines() {
+    lookCountdown = boundariesPerLook;
+    if (!linesAnyOpen() || linesBusy()) return;
+    if (nowMs() - lastServiceMs >= serviceIntervalMs) serviceLines();
+}
+
+void testBoundary() {
     if (linesAnyOpen() && !linesBusy()) {
         if (serviceDue()) {
             serviceLines();
-        } else if (testMode) {
+        } else {
             serviceLines(false);    // tests count received bytes exactly: input at every boundary
         }
     }
     deliverInterrupts();
+}
+
+inline void boundary() {
+    if (testMode) {
+        testBoundary();
+        return;
+    }
+    if (--lookCountdown <= 0) lookAtLines();
+    // Nothing can be raised while no UART lets its interrupt out (the
+    // FOSSIL back end): then there is nothing to deliver.
+    if (uart8250MayRequest()) deliverInterrupts();
 }
 
 // Before the idle wait blocks: output out, input in; true when the program
@@ -171,7 +197,13 @@ void intr(int vector, Registers& regs) {
         HandlerScope scope;
         currentRegisters = &regs;
         interruptFlag = false;
-        handler();
+        // The resident driver is called directly, so that its common
+        // functions can be compiled into the caller.
+        if (handler == fossilDriverInterrupt) {
+            fossilDriverInterrupt();
+        } else {
+            handler();
+        }
     }
 }
 
@@ -205,6 +237,7 @@ void portsInit() {
     lastServiceMs = 0;
     inputArrived = false;
     testMode = testHostActive();
+    lookCountdown = boundariesPerLook;
     if (!hooksAdded) {
         hooksAdded = true;
         hostAddBoundaryHook([] {

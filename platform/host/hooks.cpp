@@ -12,6 +12,7 @@
 #include "platform/host/runtime.h"
 #include "platform/host/signals.h"
 #include "platform/system.h"
+#include "platform/testhost.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ std::vector<bool (*)()> hangupHooks;
 std::vector<int> watchedFds;
 std::vector<int> lineFds;
 bool inBoundary = false;
+// Key checks between two rounds of the hooks; a key or signal waits at most
+// this many checks (microseconds while text flows), and a wait looks at once.
+constexpr int keyChecksPerRound = 32;
+int keyChecksLeft = 0;
 
 // Restore hooks are read from signal handlers: a fixed table, filled before
 // its count is published, and a flag per hook so each runs once per way out.
@@ -79,11 +84,17 @@ void hostAddBoundaryHook(void (*hook)()) { addOnce(boundaryHooks, hook); }
 
 void hostBoundary() {
     if (inBoundary) return;     // a hook that calls back into the platform
+    keyChecksLeft = keyChecksPerRound;
     {
         BoundaryGuard guard;
         for (std::size_t i = 0; i < boundaryHooks.size(); ++i) boundaryHooks[i]();
     }
     actOnSignals();
+}
+
+void hostKeyCheckBoundary() {
+    if (--keyChecksLeft > 0 && !testHostActive()) return;
+    hostBoundary();
 }
 
 void hostAddRestoreHook(void (*hook)()) {

@@ -11,6 +11,10 @@
 // through the exit chain).
 void hostAddBoundaryHook(void (*hook)());
 void hostBoundary();
+// The boundary of a key check, which the kit passes for every character it
+// shows: the hooks and signals are looked at on every so many of them (on
+// each one under the test host); waits and delays run hostBoundary itself.
+void hostKeyCheckBoundary();
 
 // Restore hooks: put a terminal back in its normal mode and the like. They
 // run at the end of the program and from fatal-signal handlers, so they must

@@ -28,7 +28,6 @@ struct Uart {
 
 Uart uarts[uartModelCount];
 std::uint32_t outputCount = 0;
-std::uint8_t outTwoSet = 0;     // a bit per UART whose OUT2 lets its interrupt out
 
 void resetUart(Uart& u) {
     u.rbr = 0;
@@ -114,10 +113,12 @@ void writeLineSettings(int index) {
 
 }  // namespace
 
+std::uint8_t uart8250OutTwoSet = 0;
+
 void uart8250Reset() {
     for (Uart& u : uarts) resetUart(u);
     outputCount = 0;
-    outTwoSet = 0;
+    uart8250OutTwoSet = 0;
 }
 
 bool uart8250Decode(std::uint16_t port, int& index, int& reg) {
@@ -217,9 +218,9 @@ void uart8250Write(int index, int reg, std::uint8_t value) {
         std::uint8_t old = u.mcr;
         u.mcr = value & 0x1F;
         if (u.mcr & uartMcrOut2) {
-            outTwoSet |= 1u << index;
+            uart8250OutTwoSet |= 1u << index;
         } else {
-            outTwoSet &= ~(1u << index);
+            uart8250OutTwoSet &= ~(1u << index);
         }
         if ((old ^ u.mcr) & (uartMcrDtr | uartMcrRts)) {
             lineSetModemControl(index, u.mcr & uartMcrDtr, u.mcr & uartMcrRts);
@@ -235,7 +236,7 @@ void uart8250Write(int index, int reg, std::uint8_t value) {
 }
 
 std::uint8_t uart8250Requests() {
-    if (!outTwoSet) return 0;
+    if (!uart8250OutTwoSet) return 0;
     std::uint8_t requests = 0;
     for (int i = 0; i < uartModelCount; ++i) {
         const Uart& u = uarts[i];

@@ -31,6 +31,10 @@ void uart8250Write(int index, int reg, std::uint8_t value);
 // The IRQ lines the UARTs drive now, a bit per IRQ: some cause pending that
 // the IER enables, on a UART whose OUT2 is set.
 std::uint8_t uart8250Requests();
+// A bit per UART whose OUT2 is set. While it is 0 no UART can raise an
+// interrupt, which a boundary tells without a call.
+extern std::uint8_t uart8250OutTwoSet;
+inline bool uart8250MayRequest() { return uart8250OutTwoSet != 0; }
 
 // After the host lines were read: received bytes into empty receive
 // buffers, modem status brought up to date, and with handOutput queued
