@@ -39,7 +39,7 @@ void pull(int port) {
     p.receiveEnd += lineReceive(port, p.receive + p.receiveEnd, receiveCapacity - p.receiveEnd);
 }
 
-void handToLine(int port, LineWait wait) {
+[[gnu::noinline]] void handToLine(int port, LineWait wait) {
     FossilPort& p = ports[port];
     if (p.transmitLength) {
         std::size_t taken = lineSend(port, p.transmit, p.transmitLength, wait);
@@ -63,8 +63,10 @@ std::uint16_t status(int port) {
 
 void queueByte(int port, std::uint8_t b) {
     FossilPort& p = ports[port];
-    if (p.transmitLength == transmitCapacity) handToLine(port, LineWait::wait);
-    if (p.transmitLength == transmitCapacity) return;   // line gone while waiting
+    if (p.transmitLength == transmitCapacity) {
+        handToLine(port, LineWait::wait);
+        if (p.transmitLength == transmitCapacity) return;   // line gone while waiting
+    }
     p.transmit[p.transmitLength++] = b;
     ++outputCount;
 }
@@ -93,18 +95,14 @@ void fossilDriverReset() {
     outputCount = 0;
 }
 
-void fossilDriverInterrupt() {
-    Registers& r = interruptRegisters();
-    if (r.dx >= portCount) return;      // no such port: nothing answers
-    int port = r.dx;
+namespace {
+
+// Every function but the two the kit calls for each character it shows.
+[[gnu::noinline]] void otherFunction(Registers& r, int port) {
     FossilPort& p = ports[port];
     switch (r.ah()) {
     case 0x00:      // set line parameters
         setLine(port, r.al());
-        r.ax = status(port);
-        break;
-    case 0x01:      // transmit with wait
-        queueByte(port, r.al());
         r.ax = status(port);
         break;
     case 0x02:      // receive with wait
@@ -118,9 +116,6 @@ void fossilDriverInterrupt() {
         } else {
             r.ax = 0x8000;      // carrier gone with nothing to read: time-out
         }
-        break;
-    case 0x03:      // status
-        r.ax = status(port);
         break;
     case 0x04:      // initialise: only a port with a line answers
         if (!lineOpen(port)) break;
@@ -169,6 +164,26 @@ void fossilDriverInterrupt() {
         r.ax = held(p) ? p.receive[p.receiveStart] : 0xFFFF;
         break;
     default:
+        break;
+    }
+}
+
+}  // namespace
+
+void fossilDriverInterrupt() {
+    Registers& r = interruptRegisters();
+    if (r.dx >= portCount) return;      // no such port: nothing answers
+    int port = r.dx;
+    switch (r.ah()) {
+    case 0x01:      // transmit with wait
+        queueByte(port, r.al());
+        r.ax = status(port);
+        break;
+    case 0x03:      // status
+        r.ax = status(port);
+        break;
+    default:
+        otherFunction(r, port);
         break;
     }
 }
