@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -429,6 +430,22 @@ bool textEof(TextFile& f) {
     TextFileData& d = *f.data;
     requireInput(d);
     return peekByte(d) < 0;
+}
+
+std::size_t textReadBlock(TextFile& f, char* to, std::size_t max) {
+    TextFileData& d = *f.data;
+    requireInput(d);
+    std::size_t n = 0;
+    // peekByte refills the window and notes the end at a Ctrl-Z.
+    while (n < max && peekByte(d) >= 0) {
+        const char* from = d.buffer.data() + d.pos;
+        std::size_t take = std::min(max - n, d.length - d.pos);
+        if (const void* z = std::memchr(from, ctrlZ, take)) take = static_cast<std::size_t>(static_cast<const char*>(z) - from);
+        std::memcpy(to + n, from, take);
+        d.pos += take;
+        n += take;
+    }
+    return n;
 }
 
 void textWrite(TextFile& f, std::string_view text) {

@@ -57,6 +57,9 @@ void textReplace(TextFile& f, std::string_view name);
 std::string textReadLine(TextFile& f);                  // at most 255 characters
 char textReadChar(TextFile& f);                         // Ctrl-Z / end give 26
 bool textEof(TextFile& f);
+// The next characters as textReadChar would give them, up to max at once:
+// stops before a Ctrl-Z and at the end, and gives 0 from there on.
+std::size_t textReadBlock(TextFile& f, char* to, std::size_t max);
 void textWrite(TextFile& f, std::string_view text);
 void textWriteLine(TextFile& f, std::string_view text); // text + CR LF
 void textClose(TextFile& f);

@@ -19,8 +19,10 @@ namespace {
 constexpr char ctrlC = 3;
 constexpr char ctrlK = 11;
 constexpr char ctrlS = 19;
-constexpr char ctrlZ = 26;
+constexpr char musicEnd = 14;
 constexpr int linesPerPage = 23;
+constexpr std::size_t blockSize = 4096;
+constexpr std::size_t maxRun = 255;     // the most writeText takes at once
 constexpr std::string_view morePrompt = "[C]ontinue, (S)top, (N)on-stop ? ";
 
 // The kit variables a display changes while it runs, put back on every way
@@ -82,22 +84,43 @@ void displayFile(std::string_view name) {
         return;
     }
 
+    // The file is read in blocks and shown in runs: every character still
+    // has its own key check before it is written, and a run is written out
+    // before anything else happens (a key acted on, the more-prompt, the
+    // end), so both sides see the same as with one write per character.
+    char block[blockSize];
+    std::size_t at = 0, held = 0;
+    char run[maxRun];
+    std::size_t runLength = 0;
+    auto writeRun = [&] {
+        if (runLength > 0) writeText(std::string_view(run, runLength));
+        runLength = 0;
+    };
+    auto atEnd = [&] {
+        if (at == held) {
+            held = textReadBlock(file, block, sizeof block);
+            at = 0;
+        }
+        return held == 0;   // the end, or the first Ctrl-Z
+    };
+
     bool stopped = false;
     int lineCount = 1;
     char last = 0;
-    while (!stopped && !textEof(file)) {
+    while (!stopped && !atEnd()) {
         if (last == '\n') ++lineCount;
         if (lineCount == linesPerPage + 1 && !nonStop && saved.pagePause) {
+            writeRun();
             lineCount = 1;
             char answer = askMore();
             if (answer == 'S' || answer == 's') stopped = true;
             else if (answer == 'N' || answer == 'n') nonStop = true;
         }
 
-        last = textReadChar(file);
-        if (last == ctrlZ) break;   // the end of the file
+        last = block[at++];
 
         if (keyAvailable()) {
+            writeRun();
             char key = getKey();
             if (key == ctrlS) key = getKey();   // held until any key
             if (key == ctrlK || key == ctrlC) {
@@ -108,8 +131,13 @@ void displayFile(std::string_view name) {
                 return;
             }
         }
-        if (!stopped) writeText(std::string_view(&last, 1));
+        if (!stopped) {
+            run[runLength++] = last;
+            // Music plays as its sequence ends; what follows waits for it.
+            if (runLength == maxRun || last == musicEnd) writeRun();
+        }
     }
+    writeRun();
 
     textClose(file);
     saved.restore();
