@@ -34,39 +34,20 @@ std::string numberedLines(int count) {
     return text;
 }
 
-class DisplayTest : public HostTest {
+class DisplayTest : public KitTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        startKit();
+        KitTest::SetUp();
+        adjustKit();
     }
 
     // The kit of a local call with ANSI, without a status line.
     static void startKit() {
-        testHostReset();
-        doorInfoClear();
-        doorInfo.localMode = true;
-        doorInfo.ansiMode = true;
-        doorInfo.localColor = true;
-        doorInfo.graphicsMode = 3;
-        doorInfo.timeLeft = 60;
-        videoInit();
-        ansiInit();
-        outputInit();
-        colourInit();
-        inputInit();
-        statusInit();
-        registerHotkeys();
-        screenRows = 25;
-        consoleClearScreen();
-        consoleWindow(1, 1, 80, screenRows - 1);
-        defaultForeground = 7;
-        defaultBackground = 0;
-        setLocalForeground(7);
-        setLocalBackground(0);
-        pagePauseOn = true;
-        testClockSet(12, 0, 0);
+        restartKit();
+        adjustKit();
     }
+
+    static void adjustKit() { doorInfo.timeLeft = 60; }
 
     static void putFile(const std::string& name, const std::string& bytes) {
         std::filesystem::path path(name);

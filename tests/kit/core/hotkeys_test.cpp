@@ -31,36 +31,21 @@ namespace {
 int handlerRuns = 0;
 void countingHandler() { ++handlerRuns; }
 
-class HotkeyTest : public HostTest {
+class HotkeyTest : public KitTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        startKit();
+        KitTest::SetUp();
+        adjustKit();
     }
 
     // The kit of a local call with ANSI and local colours, no status line.
     static void startKit() {
-        testHostReset();
-        doorInfoClear();
-        doorInfo.localMode = true;
-        doorInfo.ansiMode = true;
-        doorInfo.localColor = true;
+        restartKit();
+        adjustKit();
+    }
+
+    static void adjustKit() {
         doorInfo.timeLeft = 60;
-        videoInit();
-        ansiInit();
-        outputInit();
-        colourInit();
-        inputInit();
-        statusInit();
-        registerHotkeys();
-        screenRows = 25;
-        consoleClearScreen();
-        consoleWindow(1, 1, 80, screenRows - 1);
-        defaultForeground = 7;
-        defaultBackground = 0;
-        setLocalForeground(7);
-        setLocalBackground(0);
-        testClockSet(12, 0, 0);
         handlerRuns = 0;
     }
 

@@ -16,6 +16,16 @@ class KitTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
+        startLocalKit();
+    }
+
+    // Starts the kit over within a test, on a freshly reset host.
+    static void restartKit() {
+        testHostReset();
+        startLocalKit();
+    }
+
+    static void startLocalKit() {
         kitInit();
         ansiInit();
         registerHotkeys();

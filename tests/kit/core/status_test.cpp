@@ -21,41 +21,26 @@ namespace {
 
 // The kit as start-up leaves it for a local call of JOHN DOE with 30 minutes,
 // started at noon.
-class StatusTest : public HostTest {
+class StatusTest : public KitTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        startKit();
+        KitTest::SetUp();
+        adjustKit();
     }
 
     static void startKit() {
-        testHostReset();
-        doorInfoClear();
-        doorInfo.localMode = true;
-        doorInfo.ansiMode = true;
-        doorInfo.localColor = true;
+        restartKit();
+        adjustKit();
+    }
+
+    // The status line on, white on blue; no graphics level, so a time-out
+    // file is looked for under its bare name only.
+    static void adjustKit() {
         doorInfo.statusLineOn = true;
         doorInfo.statusForeground = 15;
         doorInfo.statusBackground = 1;
+        doorInfo.graphicsMode = 0;
         doorInfo.timeLeft = 30;
-        doorInfo.nodeNumber = 1;
-        doorInfo.userFirstName = "JOHN";
-        doorInfo.userLastName = "DOE";
-        doorTitle = "Quillomarde";
-        videoInit();
-        ansiInit();
-        outputInit();
-        colourInit();
-        inputInit();
-        statusInit();
-        registerHotkeys();
-        screenRows = 25;
-        consoleClearScreen();
-        consoleWindow(1, 1, 80, screenRows - 1);
-        setLocalForeground(7);
-        setLocalBackground(0);
-        testClockSet(12, 0, 0);
-        recordStartTime();
     }
 
     static std::string cells(int column, int row, int count) {
