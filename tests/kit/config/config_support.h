@@ -1,6 +1,7 @@
 // Shared pieces of the configuration and drop-file tests: a fresh record of
 // the call per test, files written byte for byte into the test's directory,
-// the drop files of tests/data/dropfiles, and the text of the local screen.
+// the configuration and drop-file steps of start-up, the drop files of
+// tests/data/dropfiles, and the text of the local screen.
 #pragma once
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/config/config.h"
+#include "kit/config/dropfile.h"
 #include "kit/core/doorinfo.h"
 #include "platform/console.h"
 #include "support/host_fixture.h"
@@ -37,6 +39,17 @@ protected:
     int readConfig(std::string_view text) {
         writeFile("VELTOR.CFG", text);
         return testRunUntilHalt([] { readConfigFile("VELTOR.CFG"); });
+    }
+
+    // The same followed by the drop-file step, as start-up runs them, and
+    // then `next` when given; the exit code, or -1.
+    int startUp(std::string_view config, void (*next)() = nullptr) {
+        writeFile("VELTOR.CFG", config);
+        return testRunUntilHalt([next] {
+            readConfigFile("VELTOR.CFG");
+            readDropFile();
+            if (next) next();
+        });
     }
 
     // Every row of the local screen, trailing blanks removed, one per line.

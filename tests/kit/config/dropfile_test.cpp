@@ -11,17 +11,8 @@
 
 namespace {
 
-class DropFileStep : public ConfigTest {
-protected:
-    // The configuration and drop-file steps of start-up, as start-up runs them.
-    int startUp(std::string_view config) {
-        writeFile("VELTOR.CFG", config);
-        return testRunUntilHalt([] {
-            readConfigFile("VELTOR.CFG");
-            readDropFile();
-        });
-    }
-};
+// The configuration and drop-file steps of start-up, as start-up runs them.
+using DropFileStep = ConfigTest;
 
 const std::string boxTop = "\xDA" + std::string(31, '\xC4') + "\xBF";
 const std::string boxBottom = "\xC0" + std::string(31, '\xC4') + "\xD9";
