@@ -50,6 +50,8 @@ std::int64_t dosMilliseconds() {
 }
 
 void dosDelay(int ms) {
+    // Output waiting for the caller goes out first, as before any wait.
+    hostPrepareWait();
     if (testHostActive()) {
         testHostDelay(ms);
         return;

@@ -138,6 +138,14 @@ bool readyCheck() {
     return ready;
 }
 
+// Before a delay: queued output goes to the lines, so the caller sees it
+// during the delay rather than after.
+void prepareWait() {
+    if (!linesAnyOpen() || linesBusy()) return;
+    serviceLines();
+    deliverInterrupts();
+}
+
 // The end of the program, or another program about to run: what is queued
 // goes out, terminals come back.
 void atExit() {
@@ -192,6 +200,7 @@ void intr(int vector, Registers& regs) {
     // what has arrived.
     if (interruptFlag) boundary();
     InterruptHandler handler = getIntVec(vector);
+    if (handler == fossilDriverInterrupt && fossilDriverQuickCall(regs)) return;
     if (handler) {
         // Like the processor's INT: flags saved, interrupts off, back after.
         HandlerScope scope;
@@ -244,6 +253,7 @@ void portsInit() {
             if (!linesBusy()) boundary();
         });
         hostAddReadyCheck(readyCheck);
+        hostAddPrepareWaitHook(prepareWait);
         hostAddRestoreHook(atExit);
         hostAddResumeHook(linesResume);
     }

@@ -19,6 +19,7 @@ namespace {
 std::vector<void (*)()> boundaryHooks;
 std::vector<void (*)()> resumeHooks;
 std::vector<bool (*)()> readyChecks;
+std::vector<void (*)()> prepareWaitHooks;
 std::vector<bool (*)()> hangupHooks;
 std::vector<int> watchedFds;
 std::vector<int> lineFds;
@@ -122,6 +123,12 @@ void hostRunResumeHooks() {
 }
 
 void hostAddReadyCheck(bool (*check)()) { addOnce(readyChecks, check); }
+
+void hostAddPrepareWaitHook(void (*hook)()) { addOnce(prepareWaitHooks, hook); }
+
+void hostPrepareWait() {
+    for (auto hook : prepareWaitHooks) hook();
+}
 
 void hostWatchFd(int fd) { addOnce(watchedFds, fd); }
 

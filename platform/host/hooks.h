@@ -35,6 +35,11 @@ void hostRunResumeHooks();
 // wait polls instead of blocking.
 void hostAddReadyCheck(bool (*check)());
 
+// Before a wait that does not look at input (a delay): each unit hands on
+// what it holds for the lines, as before any other wait. Run in the order added.
+void hostAddPrepareWaitHook(void (*hook)());
+void hostPrepareWait();
+
 // Descriptors an idle wait blocks on, for reading.
 void hostWatchFd(int fd);
 void hostUnwatchFd(int fd);

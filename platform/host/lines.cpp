@@ -189,6 +189,7 @@ void watch(HostLine& line, bool on) {
 }
 
 void markEnded(HostLine& line) {
+    ++lineChangeCount;
     line.ended = true;
     line.heldStart = line.heldEnd = 0;
     watch(line, false);
@@ -256,9 +257,11 @@ void refreshDeviceModem(HostLine& line) {
     line.deviceModem.dcd = bits & TIOCM_CD;
 }
 
-// Reads what the descriptor has now. True when some byte arrived.
+// Reads what the descriptor has now. True when some byte arrived or the
+// line ended: either is news for a program about to wait.
 bool readInput(HostLine& line) {
     if (!line.open || line.ended) return false;
+    ++lineChangeCount;
     if (line.isDevice) refreshDeviceModem(line);
     bool arrived = false;
     for (;;) {
@@ -287,7 +290,7 @@ bool readInput(HostLine& line) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return arrived;
         // End of file, EIO of a hung-up terminal, a reset connection.
         markEnded(line);
-        return arrived;
+        return true;
     }
 }
 
@@ -613,6 +616,7 @@ bool openLine(int port) {
 }
 
 void resetLine(HostLine& line) {
+    ++lineChangeCount;
     line.tried = line.open = false;
     line.setting = LineSetting{};
     line.readFd = line.writeFd = -1;
@@ -639,6 +643,8 @@ void closeLine(HostLine& line) {
 }
 
 }  // namespace
+
+std::uint32_t lineChangeCount = 0;
 
 void linesInit() {
     for (HostLine& line : lines) closeLine(line);
@@ -687,6 +693,7 @@ bool lineOpen(int port) {
     }
     line.open = true;
     ++openCount;
+    ++lineChangeCount;
     // A peer that has gone shows as EPIPE on write, never as a signal.
     signal(SIGPIPE, SIG_IGN);
     registerFd(line.readFd);
@@ -736,6 +743,7 @@ std::size_t lineReceive(int port, std::uint8_t* to, std::size_t max) {
     std::size_t n = std::min(max, line.inEnd - line.inStart);
     std::memcpy(to, line.in + line.inStart, n);
     line.inStart += n;
+    if (n > 0) ++lineChangeCount;
     if (line.inStart == line.inEnd) line.inStart = line.inEnd = 0;
     if (n > 0 && !line.ended) watch(line, true);
     return n;

@@ -36,12 +36,17 @@ struct LineModemStatus {
 };
 LineModemStatus lineModemStatus(int port);
 
+// Goes up whenever what lineAvailable or lineCarrier says of some line may
+// have changed (a read of the lines, a byte taken, a hang-up, an open or a
+// close), so that a model may keep their answers until it moves.
+extern std::uint32_t lineChangeCount;
+
 // Received bytes, telnet negotiation already stripped.
 std::size_t lineAvailable(int port);
 std::size_t lineReceive(int port, std::uint8_t* to, std::size_t max);
 
 // Reads what every open line has for us, without waiting. True when some
-// byte arrived.
+// byte arrived or a line ended (its carrier is gone).
 bool linesPoll();
 // Waits up to maxMs for a byte on the line (false when none came or the
 // carrier is gone).

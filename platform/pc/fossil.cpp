@@ -16,6 +16,11 @@ constexpr std::uint8_t revision = 5;
 struct FossilPort {
     bool active = false;
     bool dtr = false;
+    // What the line said at the last status, valid while lineChangeCount
+    // stays at lineSeen.
+    bool lineKnown = false;
+    bool lineCarrierSeen = false;
+    std::uint32_t lineSeen = 0;
     std::size_t receiveStart = 0, receiveEnd = 0;
     std::size_t transmitLength = 0;
     std::uint8_t receive[receiveCapacity];
@@ -49,16 +54,28 @@ void pull(int port) {
     if (wait != LineWait::noWait) lineDrain(port, wait);
 }
 
-std::uint16_t status(int port) {
-    FossilPort& p = ports[port];
-    if (lineAvailable(port)) pull(port);
+bool lineUnchanged(const FossilPort& p) { return p.lineKnown && p.lineSeen == lineChangeCount; }
+
+// The status word from the queues and the carrier last seen.
+std::uint16_t statusOf(const FossilPort& p) {
     std::uint16_t s = fossilStatusAlways;
     if (held(p)) s |= fossilStatusDataReady;
     if (p.transmitLength < transmitCapacity) s |= fossilStatusRoom;
     if (p.transmitLength == 0) s |= fossilStatusEmpty;
     // Carrier holds while bytes received before it went are still queued.
-    if (lineCarrier(port) || held(p)) s |= fossilStatusCarrier;
+    if (p.lineCarrierSeen || held(p)) s |= fossilStatusCarrier;
     return s;
+}
+
+std::uint16_t status(int port) {
+    FossilPort& p = ports[port];
+    if (!lineUnchanged(p)) {
+        if (lineAvailable(port)) pull(port);
+        p.lineCarrierSeen = lineCarrier(port);
+        p.lineSeen = lineChangeCount;
+        p.lineKnown = true;
+    }
+    return statusOf(p);
 }
 
 void queueByte(int port, std::uint8_t b) {
@@ -89,6 +106,7 @@ void fossilDriverReset() {
     for (FossilPort& p : ports) {
         p.active = false;
         p.dtr = false;
+        p.lineKnown = false;
         p.receiveStart = p.receiveEnd = 0;
         p.transmitLength = 0;
     }
@@ -166,6 +184,9 @@ namespace {
     default:
         break;
     }
+    // A byte taken or the queue emptied leaves room for what the line holds:
+    // the next status asks the line again.
+    p.lineKnown = false;
 }
 
 }  // namespace
@@ -186,6 +207,25 @@ void fossilDriverInterrupt() {
         otherFunction(r, port);
         break;
     }
+}
+
+bool fossilDriverQuickCall(Registers& r) {
+    if (r.dx >= portCount) return false;
+    FossilPort& p = ports[r.dx];
+    if (!lineUnchanged(p)) return false;
+    switch (r.ah()) {
+    case 0x01:
+        if (p.transmitLength == transmitCapacity) return false;
+        p.transmit[p.transmitLength++] = r.al();
+        ++outputCount;
+        break;
+    case 0x03:
+        break;
+    default:
+        return false;
+    }
+    r.ax = statusOf(p);
+    return true;
 }
 
 void fossilDriverService(bool handOutput) {

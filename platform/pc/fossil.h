@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/bios.h"
+
 constexpr int fossilDriverVector = 0x14;
 constexpr std::uint16_t fossilDriverSignature = 0x1954;
 
@@ -24,6 +26,12 @@ constexpr std::uint16_t fossilStatusAlways = 0x0008;
 void fossilDriverReset();
 // The handler on vector 14h; it reads and answers interruptRegisters().
 void fossilDriverInterrupt();
+// The two functions the kit calls for every character it shows, transmit
+// (01h) while the queue has room and status (03h), answered from the queues
+// alone while nothing has changed on the line since the last status; false
+// when the handler must answer. It touches nothing but the driver's own
+// state, so intr may call it in the handler's place.
+bool fossilDriverQuickCall(Registers& regs);
 
 // After the host lines were read: received bytes into the receive queues
 // of active ports, and with handOutput queued output handed to the lines as
