@@ -1,5 +1,8 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -33,6 +36,7 @@ bool directVideo = true;
 int cursorStart = 13;
 
 bool neverDraw = false;         // DOOR_LOCAL=none
+bool callKnown = false;         // consoleCallKnown has been told
 bool stderrIsCallerLine = false;
 bool everDrew = false;
 std::vector<std::string> loggedLines;   // for standard error when nothing was drawn
@@ -150,6 +154,7 @@ void consoleInit() {
     loggedLines.clear();
     bellPending = false;
     neverDraw = false;
+    callKnown = false;
     stderrIsCallerLine = false;
     std::string local = getEnv("DOOR_LOCAL");
     if (local == "none") {
@@ -277,6 +282,7 @@ std::string consoleReadLine(int maxLength) {
 }
 
 void consoleCallKnown(bool localCall) {
+    callKnown = true;
     // The caller's line is known now; by the end it has been closed.
     if (!localCall) stderrIsCallerLine = hostFdIsCallerLine(2);
     if (neverDraw) return;
@@ -287,6 +293,18 @@ void consoleCallKnown(bool localCall) {
     // Tests never draw on the terminal they were started from.
     if (testHostActive()) return;
     openTerminal("/dev/tty", !localCall);
+}
+
+bool consoleHasViewer() {
+    if (neverDraw) return false;
+    if (terminalActive() || testHostActive()) return true;
+    // Once the kind of call is known, a terminal that could be drawn on is open.
+    if (callKnown) return false;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool seen = ::isatty(fd) && !hostFdIsCallerLine(fd);
+    ::close(fd);
+    return seen;
 }
 
 void consoleFlush() {

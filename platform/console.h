@@ -90,6 +90,13 @@ void consoleCallKnown(bool localCall);
 // handler has cleared the screen since.
 void consoleLogLine(std::string_view text);
 
+// Whether anybody can see the local screen: it draws on the sysop's terminal
+// now, or will once the kind of call is known (there is a terminal that is
+// not a caller's line). False when it runs headless: DOOR_LOCAL=none, no
+// terminal at all, or only the caller's. The test host's screen counts as
+// seen unless DOOR_LOCAL=none.
+bool consoleHasViewer();
+
 // Draws what changed on the sysop's terminal now (the console does this on
 // its own before every wait and delay and during long output).
 void consoleFlush();

@@ -45,5 +45,7 @@ void showSystemInfo() {
     showValue("      Logiciel....: ", code >= 0 && code < bbsTypeCount ? bbsTypeNames[code] : "");
     showValue("Fichier Utilis\x82...: ", systemInfoDropFileName());
     consoleWriteLine("");
-    dosDelay(250);
+    // A moment for the sysop to read it; with nobody at the local screen
+    // (a BBS running the door headless) the caller need not wait for it.
+    if (consoleHasViewer()) dosDelay(250);
 }

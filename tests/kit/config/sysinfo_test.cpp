@@ -100,6 +100,19 @@ TEST_F(SystemInfo, ARemoteDoorSysCall) {
     EXPECT_EQ(consoleCellAttr(25, 11), 0x1E);
 }
 
+// The pause is for the sysop's eyes: a headless console shows the same
+// screen at once.
+TEST_F(SystemInfo, NoPauseWhenNobodySeesTheLocalScreen) {
+    testSetEnv("DOOR_LOCAL", "none");
+    consoleInit();
+    ASSERT_FALSE(consoleHasViewer());
+    writeFile("DOOR.SYS", dataFile("DOOR.SYS"));
+    std::int64_t before = dosMilliseconds();
+    EXPECT_EQ(startUp("BBSTYPE DOORSYS\r\n"), -1);
+    EXPECT_EQ(dosMilliseconds() - before, 0);
+    EXPECT_TRUE(screenShows("      Logiciel....: DOORSYS"));
+}
+
 TEST_F(SystemInfo, NegativeTimeAndTheNodeInTheFileName) {
     doorInfo.timeLeft = -5;
     doorInfo.bbsType = BbsType::rbbs;
