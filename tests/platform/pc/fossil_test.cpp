@@ -1,14 +1,12 @@
 #include "platform/pc/fossil.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/ports.h"
-#include "support/host_fixture.h"
+#include "support/com1_line.h"
 
 namespace {
 
@@ -22,39 +20,7 @@ Registers call(std::uint8_t function, std::uint16_t port = 0, std::uint8_t al = 
 }
 
 // COM1 on a socket pair, COM2 without a line.
-class FossilDriverTest : public HostTest {
-protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        line_ = sv[0];
-        peer_ = sv[1];
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
-        for (const char* name : {"DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "none");
-    }
-    void TearDown() override {
-        HostTest::TearDown();
-        close(line_);
-        if (peer_ >= 0) close(peer_);
-    }
-    void peerSends(const std::string& bytes) {
-        ASSERT_EQ(write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    std::string peerReceives() {
-        std::string got;
-        char buf[4096];
-        pollfd p{peer_, POLLIN, 0};
-        while (poll(&p, 1, 50) > 0) {
-            ssize_t n = read(peer_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, n);
-        }
-        return got;
-    }
-    int line_ = -1;
-    int peer_ = -1;
-};
+using FossilDriverTest = Com1LineTest;
 
 TEST_F(FossilDriverTest, SignatureOnlyForAPortWithALine) {
     struct Case {
