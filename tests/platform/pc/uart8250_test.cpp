@@ -1,15 +1,13 @@
 #include "platform/pc/uart8250.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/ports.h"
 #include "platform/testhost.h"
-#include "support/host_fixture.h"
+#include "support/com1_line.h"
 
 namespace {
 
@@ -18,42 +16,14 @@ constexpr std::uint16_t com3 = 0x3E8;
 
 // COM1 on a socket pair whose other end the test holds; the other ports
 // have no line.
-class Uart8250Test : public HostTest {
+class Uart8250Test : public Com1LineTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        line_ = sv[0];
-        peer_ = sv[1];
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
-        for (const char* name : {"DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "none");
+        Com1LineTest::SetUp();
         disableInterrupts();    // the tests read the registers themselves
-    }
-    void TearDown() override {
-        HostTest::TearDown();
-        close(line_);
-        if (peer_ >= 0) close(peer_);
-    }
-    void peerSends(const std::string& bytes) {
-        ASSERT_EQ(write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    std::string peerReceives() {
-        std::string got;
-        char buf[4096];
-        pollfd p{peer_, POLLIN, 0};
-        while (poll(&p, 1, 50) > 0) {
-            ssize_t n = read(peer_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, n);
-        }
-        return got;
     }
     // What a boundary does: the lines are read and the models served.
     static void boundary() { platformIdlePoint(); }
-
-    int line_ = -1;
-    int peer_ = -1;
 };
 
 TEST_F(Uart8250Test, ReceivesOneByteAtATimeTheNextAsSoonAsTheLastIsRead) {
