@@ -1,14 +1,12 @@
 // Interrupts at platform boundaries: the 8259's mask and end of interrupt,
 // the flag, and handlers run one interrupt at a time.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "platform/pc/pic8259.h"
 #include "platform/ports.h"
-#include "support/host_fixture.h"
+#include "support/com1_line.h"
 
 namespace {
 
@@ -30,24 +28,13 @@ void oneByteHandler() {
     if (sendEoi) portOut(0x20, 0x20);
 }
 
-class InterruptDeliveryTest : public HostTest {
+class InterruptDeliveryTest : public Com1LineTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        line_ = sv[0];
-        peer_ = sv[1];
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
-        for (const char* name : {"DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "none");
+        Com1LineTest::SetUp();
         interrupts = bytesTaken = 0;
         flagInsideHandler = true;
         sendEoi = true;
-    }
-    void TearDown() override {
-        HostTest::TearDown();
-        close(line_);
-        close(peer_);
     }
     // COM1 raising IRQ 4 for received data, the handler on vector 0Ch.
     void armCom1(bool unmask = true) {
@@ -57,11 +44,6 @@ protected:
         portOut(com1 + 4, 0x0B);
         if (unmask) portOut(0x21, portIn(0x21) & ~0x10);
     }
-    void peerSends(const std::string& bytes) {
-        ASSERT_EQ(write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    int line_ = -1;
-    int peer_ = -1;
 };
 
 TEST_F(InterruptDeliveryTest, EachByteIsItsOwnInterruptWithTheFlagClearedMeanwhile) {
