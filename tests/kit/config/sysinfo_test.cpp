@@ -15,10 +15,7 @@ class SystemInfo : public ConfigTest {
 protected:
     // What start-up does from the configuration file to the information screen.
     int startUp(std::string_view config) {
-        writeFile("VELTOR.CFG", config);
-        return testRunUntilHalt([] {
-            readConfigFile("VELTOR.CFG");
-            readDropFile();
+        return ConfigTest::startUp(config, [] {
             consoleClearScreen();
             showSystemInfo();
         });
