@@ -49,7 +49,7 @@ protected:
     }
     // The far end hangs up: the line loses its carrier.
     void peerHangsUp() {
-        close(peer_);
+        if (peer_ >= 0) close(peer_);
         peer_ = -1;
     }
 

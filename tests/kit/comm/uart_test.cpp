@@ -1,9 +1,6 @@
 #include "kit/comm/uart.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -11,7 +8,7 @@
 #include "kit/comm/port.h"
 #include "platform/ports.h"
 #include "platform/testhost.h"
-#include "support/host_fixture.h"
+#include "support/com1_line.h"
 
 namespace {
 
@@ -21,27 +18,17 @@ constexpr std::uint16_t picMask = 0x21;
 
 void sentinelHandler() {}
 
-// COM1 on a socket pair: the test holds the caller's end. The other ports
-// have no line, so nothing in the test reaches the real standard streams.
-class UartTest : public HostTest {
+// COM1 on a socket pair: the test holds the caller's end.
+class UartTest : public Com1LineTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        line_ = sv[0];
-        caller_ = sv[1];
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
-        testSetEnv("DOOR_COM2", "none");
-        testSetEnv("DOOR_COM3", "none");
-        testSetEnv("DOOR_COM4", "none");
+        Com1LineTest::SetUp();
         portInit();
     }
     void TearDown() override {
         uartCloseAll();
-        close(caller_);
-        HostTest::TearDown();
-        close(line_);
+        peerHangsUp();
+        Com1LineTest::TearDown();
     }
 
     // Lets the platform move bytes and deliver interrupts for a while.
@@ -49,23 +36,10 @@ protected:
         for (int i = 0; i < turns; ++i) platformIdlePoint();
     }
 
-    void callerSends(const std::string& bytes) {
-        ASSERT_EQ(write(caller_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
+    void callerSends(const std::string& bytes) { peerSends(bytes); }
 
     // Everything that has reached the caller so far.
-    std::string callerReceives() {
-        std::string got;
-        char buf[4096];
-        for (;;) {
-            pollfd p{caller_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) break;
-            ssize_t n = read(caller_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, n);
-        }
-        return got;
-    }
+    std::string callerReceives() { return peerReceives(); }
 
     // Speed and frame as the UART holds them.
     static std::uint16_t divisorOf(std::uint16_t base) {
@@ -81,8 +55,6 @@ protected:
         uartSetLine(1, 2400, 8, 'N', 1);
     }
 
-    int line_ = -1;
-    int caller_ = -1;
 };
 
 TEST_F(UartTest, SpeedsProgramTheDivisorOfTheClampedSpeed) {
@@ -269,8 +241,7 @@ TEST_F(UartTest, CarrierFollowsTheLine) {
     EXPECT_FALSE(uartCarrier(2)) << "a port without a line";
     openCom1();
     callerSends("bye");
-    close(caller_);
-    caller_ = -1;
+    peerHangsUp();
     settle();
     // The bytes before the hang-up are there to be read.
     std::string got;
