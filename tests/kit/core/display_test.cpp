@@ -34,21 +34,11 @@ std::string numberedLines(int count) {
     return text;
 }
 
-class DisplayTest : public KitTest {
+// The kit of a local call with ANSI, without a status line.
+void adjustKit() { doorInfo.timeLeft = 60; }
+
+class DisplayTest : public AdjustedKitTest<adjustKit> {
 protected:
-    void SetUp() override {
-        KitTest::SetUp();
-        adjustKit();
-    }
-
-    // The kit of a local call with ANSI, without a status line.
-    static void startKit() {
-        restartKit();
-        adjustKit();
-    }
-
-    static void adjustKit() { doorInfo.timeLeft = 60; }
-
     static void putFile(const std::string& name, const std::string& bytes) {
         std::filesystem::path path(name);
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());

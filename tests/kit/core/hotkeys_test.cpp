@@ -31,24 +31,14 @@ namespace {
 int handlerRuns = 0;
 void countingHandler() { ++handlerRuns; }
 
-class HotkeyTest : public KitTest {
+// The kit of a local call with ANSI and local colours, no status line.
+void adjustKit() {
+    doorInfo.timeLeft = 60;
+    handlerRuns = 0;
+}
+
+class HotkeyTest : public AdjustedKitTest<adjustKit> {
 protected:
-    void SetUp() override {
-        KitTest::SetUp();
-        adjustKit();
-    }
-
-    // The kit of a local call with ANSI and local colours, no status line.
-    static void startKit() {
-        restartKit();
-        adjustKit();
-    }
-
-    static void adjustKit() {
-        doorInfo.timeLeft = 60;
-        handlerRuns = 0;
-    }
-
     static std::vector<std::string> rows() {
         std::vector<std::string> text;
         for (int row = 1; row <= 25; ++row) text.push_back(consoleRowText(row));

@@ -50,6 +50,21 @@ protected:
     static int run(const std::function<void()>& body) { return testRunUntilHalt(body); }
 };
 
+// The same with a few settings of a test's own, made by `adjust` after every
+// start; startKit() starts the kit over within a test.
+template <void (*adjust)()>
+class AdjustedKitTest : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        adjust();
+    }
+    static void startKit() {
+        restartKit();
+        adjust();
+    }
+};
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>

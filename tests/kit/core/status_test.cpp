@@ -20,29 +20,18 @@
 namespace {
 
 // The kit as start-up leaves it for a local call of JOHN DOE with 30 minutes,
-// started at noon.
-class StatusTest : public KitTest {
+// started at noon: the status line on, white on blue, and no graphics
+// level, so a time-out file is looked for under its bare name only.
+void adjustKit() {
+    doorInfo.statusLineOn = true;
+    doorInfo.statusForeground = 15;
+    doorInfo.statusBackground = 1;
+    doorInfo.graphicsMode = 0;
+    doorInfo.timeLeft = 30;
+}
+
+class StatusTest : public AdjustedKitTest<adjustKit> {
 protected:
-    void SetUp() override {
-        KitTest::SetUp();
-        adjustKit();
-    }
-
-    static void startKit() {
-        restartKit();
-        adjustKit();
-    }
-
-    // The status line on, white on blue; no graphics level, so a time-out
-    // file is looked for under its bare name only.
-    static void adjustKit() {
-        doorInfo.statusLineOn = true;
-        doorInfo.statusForeground = 15;
-        doorInfo.statusBackground = 1;
-        doorInfo.graphicsMode = 0;
-        doorInfo.timeLeft = 30;
-    }
-
     static std::string cells(int column, int row, int count) {
         std::string text;
         for (int i = 0; i < count; ++i) text += static_cast<char>(consoleCellChar(column + i, row));
