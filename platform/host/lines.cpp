@@ -419,6 +419,31 @@ bool attach(HostLine& line, int readFd, int writeFd, bool owns) {
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// One attempt; the descriptor, or -1 with the reason in the line's error.
+int connectOne(HostLine& line, int family, const sockaddr* address, socklen_t length) {
+    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        line.error = errnoText("tcp:" + line.setting.target);
+        return -1;
+    }
+    int r;
+    do {
+        r = ::connect(fd, address, length);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+        line.error = errnoText("tcp:" + line.setting.target);
+        ::close(fd);
+        return -1;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    line.error.clear();
+    return fd;
+}
+
+// A numeric address or "localhost" with a numeric port is connected without
+// the name service, so a statically linked program needs no resolver
+// libraries for it; other names go through getaddrinfo.
 int connectTcp(HostLine& line) {
     std::string target = line.setting.target;
     std::size_t colon = target.rfind(':');
@@ -428,6 +453,28 @@ int connectTcp(HostLine& line) {
     }
     std::string host = target.substr(0, colon), service = target.substr(colon + 1);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    long port = 0;
+    if (parseNumber(service, 1, 65535, port)) {
+        sockaddr_in v4{};
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(static_cast<std::uint16_t>(port));
+        sockaddr_in6 v6{};
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = v4.sin_port;
+        bool tryV4 = false, tryV6 = false;
+        if (lowerCase(host) == "localhost") {
+            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            v6.sin6_addr = in6addr_loopback;
+            tryV4 = tryV6 = true;
+        } else {
+            tryV4 = inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1;
+            tryV6 = !tryV4 && inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1;
+        }
+        int fd = -1;
+        if (tryV4) fd = connectOne(line, AF_INET, reinterpret_cast<sockaddr*>(&v4), sizeof v4);
+        if (fd < 0 && tryV6) fd = connectOne(line, AF_INET6, reinterpret_cast<sockaddr*>(&v6), sizeof v6);
+        if (tryV4 || tryV6) return fd;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -438,25 +485,8 @@ int connectTcp(HostLine& line) {
         return -1;
     }
     int fd = -1;
-    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
-        int r;
-        do {
-            r = ::connect(fd, a->ai_addr, a->ai_addrlen);
-        } while (r < 0 && errno == EINTR);
-        if (r < 0) {
-            line.error = errnoText("tcp:" + target);
-            ::close(fd);
-            fd = -1;
-        }
-    }
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) fd = connectOne(line, a->ai_family, a->ai_addr, a->ai_addrlen);
     freeaddrinfo(found);
-    if (fd >= 0) {
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        line.error.clear();
-    }
     return fd;
 }
 
