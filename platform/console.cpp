@@ -87,6 +87,9 @@ void putByte(std::uint8_t c) {
     }
 }
 
+// The bytes that act instead of showing a glyph: BEL, BS, LF and CR.
+bool actsAsControl(std::uint8_t c) { return c <= '\r' && ((1u << c) & ((1u << '\a') | (1u << '\b') | (1u << '\n') | (1u << '\r'))); }
+
 void resetScreen() {
     videoSetRows((textMode & textModeFont8x8) && (textMode & 0xFF) != textModeMono ? 50 : 25);
     windowLeft = 1;
@@ -210,7 +213,27 @@ std::uint8_t consoleTextAttr() { return textAttr; }
 void consoleSetTextAttr(std::uint8_t attr) { textAttr = attr; }
 
 void consoleWrite(std::string_view text) {
-    for (char c : text) putByte(std::uint8_t(c));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t i = 0, n = text.size();
+    while (i < n) {
+        if (actsAsControl(bytes[i])) {
+            putByte(bytes[i++]);
+            continue;
+        }
+        // Glyphs up to the window's right edge go straight into the row.
+        std::size_t end = std::min(n, i + std::size_t(windowRight - cursorX + 1));
+        std::uint8_t* cell = screenCells + (std::size_t(cursorY - 1) * videoColumns + std::size_t(cursorX - 1)) * 2;
+        std::size_t start = i;
+        for (; i < end && !actsAsControl(bytes[i]); ++i, cell += 2) {
+            cell[0] = bytes[i];
+            cell[1] = textAttr;
+        }
+        cursorX += int(i - start);
+        if (cursorX > windowRight) {
+            cursorX = windowLeft;
+            lineFeed();
+        }
+    }
     drawSoon();
 }
 

@@ -239,6 +239,13 @@ void ansiInit() {
     ansiState = AnsiState{};
 }
 
+namespace {
+
+// What ends a stretch of plain text.
+bool startsSomething(char ch) { return ch == escape || ch == formFeed || ch == tab; }
+
+}  // namespace
+
 void ansiWrite(std::string_view text) {
     AnsiState& s = ansiState;
     // Plain text goes to the console in runs, not byte by byte.
@@ -249,6 +256,16 @@ void ansiWrite(std::string_view text) {
         runLength = 0;
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!s.inSequence && runLength == 0) {
+            // Outside a sequence, a stretch of plain text in one go.
+            std::size_t end = i;
+            while (end < text.size() && !startsSomething(text[end])) ++end;
+            if (end > i) {
+                consoleWrite(text.substr(i, end - i));
+                i = end;
+                if (i == text.size()) break;
+            }
+        }
         char ch = text[i];
         if (ch == formFeed) {
             flushRun();
