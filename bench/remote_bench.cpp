@@ -342,9 +342,6 @@ int main(int argc, char** argv) {
         char goal[96];
         std::snprintf(goal, sizeof goal, "goal < 1.5x cat; is %.1fx", ref > 0 ? door / ref : 0);
         line("door first byte", door, "s", "cat first byte", ref, goal);
-        // Start-up shows the sysop its information screen for 250 ms first.
-        std::snprintf(goal, sizeof goal, "without the pause: %.1fx", ref > 0 ? (door - 0.25) / ref : 0);
-        line("door first byte less 250 ms pause", door - 0.25, "s", "cat first byte", ref, goal);
     }
     if (has("door idle cpu s")) {
         line("door idle CPU, 10 s at the prompt", f("door idle cpu s"), "s", "cat idle",
