@@ -195,25 +195,27 @@ void portOut(std::uint16_t port, std::uint8_t value) {
     if (interruptFlag) boundary();
 }
 
+namespace {
+
+// Like the processor's INT: flags saved, interrupts off, back after.
+[[gnu::noinline]] void runHandler(InterruptHandler handler, Registers& regs) {
+    HandlerScope scope;
+    currentRegisters = &regs;
+    interruptFlag = false;
+    handler();
+}
+
+}  // namespace
+
 void intr(int vector, Registers& regs) {
     // Pending hardware interrupts and the lines first, so the call sees
     // what has arrived.
     if (interruptFlag) boundary();
     InterruptHandler handler = getIntVec(vector);
+    // The resident driver answers its common calls without the handler's
+    // frame (it looks at nothing else meanwhile).
     if (handler == fossilDriverInterrupt && fossilDriverQuickCall(regs)) return;
-    if (handler) {
-        // Like the processor's INT: flags saved, interrupts off, back after.
-        HandlerScope scope;
-        currentRegisters = &regs;
-        interruptFlag = false;
-        // The resident driver is called directly, so that its common
-        // functions can be compiled into the caller.
-        if (handler == fossilDriverInterrupt) {
-            fossilDriverInterrupt();
-        } else {
-            handler();
-        }
-    }
+    if (handler) runHandler(handler, regs);
 }
 
 Registers& interruptRegisters() { return *currentRegisters; }

@@ -210,18 +210,18 @@ void fossilDriverInterrupt() {
 }
 
 bool fossilDriverQuickCall(Registers& r) {
-    if (r.dx >= portCount) return false;
-    FossilPort& p = ports[r.dx];
+    unsigned port = r.dx;
+    if (port >= portCount) return false;
+    FossilPort& p = ports[port];
     if (!lineUnchanged(p)) return false;
-    switch (r.ah()) {
-    case 0x01:
-        if (p.transmitLength == transmitCapacity) return false;
-        p.transmit[p.transmitLength++] = r.al();
+    std::uint16_t ax = r.ax;
+    if ((ax >> 8) == 0x01) {
+        std::size_t length = p.transmitLength;
+        if (length == transmitCapacity) return false;
+        p.transmit[length] = static_cast<std::uint8_t>(ax);
+        p.transmitLength = length + 1;
         ++outputCount;
-        break;
-    case 0x03:
-        break;
-    default:
+    } else if ((ax >> 8) != 0x03) {
         return false;
     }
     r.ax = statusOf(p);
