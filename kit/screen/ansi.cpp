@@ -244,9 +244,6 @@ namespace {
 // What ends a stretch of plain text.
 bool startsSomething(char ch) { return ch == escape || ch == formFeed || ch == tab; }
 
-// A byte that a sequence collects and goes on after.
-bool isParameterByte(char ch) { return !startsSomething(ch) && ch != carriageReturn && !ansiIsFinal(ch); }
-
 }  // namespace
 
 void ansiWrite(std::string_view text) {
@@ -297,14 +294,7 @@ void ansiWrite(std::string_view text) {
                 continue;
             }
             s.afterEscape = false;
-            // The parameters that follow go in with it, up to the byte that
-            // ends or breaks the sequence.
-            std::size_t end = i + 1;
-            if (ch != carriageReturn && !ansiIsFinal(ch))
-                while (end < text.size() && isParameterByte(text[end])) ++end;
-            s.sequenceText += text.substr(i, end - i);
-            i = end - 1;
-            ch = text[i];
+            s.sequenceText += ch;
             if (ch == carriageReturn) {
                 s.inSequence = false;
                 s.sequenceText.clear();
