@@ -16,7 +16,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 
 cmake -S . -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTOR_FUZZ=ON -DVELTOR_SANITIZE=ON -DVELTOR_TESTS=OFF >/dev/null
-targets=(config dorinfo doorsys pcboard chaintxt infobbs callinfo sfdoors jumper)
+targets=(config dorinfo doorsys pcboard chaintxt infobbs callinfo sfdoors jumper keys)
 cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
 
 declare -A seeds=(
@@ -29,6 +29,7 @@ declare -A seeds=(
   [callinfo]="tests/data/dropfiles/CALLINFO.BBS"
   [sfdoors]="tests/data/dropfiles/SFDOORS.DAT"
   [jumper]="tests/data/dropfiles/JUMPER.DAT"
+  [keys]=""
 )
 
 found=0
