@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/controlchars.h"
 #include "platform/dos.h"
 #include "platform/system.h"
 
@@ -12,8 +13,6 @@ int onelinerCount = 0;
 ShortString<onelinerMaxLength> newOneliner;
 
 namespace {
-
-constexpr char ctrlZ = 26;
 
 std::string joined(std::string_view a, std::string_view b) {
     std::string s(a);

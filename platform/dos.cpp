@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/controlchars.h"
 #include "platform/host/hooks.h"
 #include "platform/host/runtime.h"
 #include "platform/host/signals.h"
@@ -262,7 +263,6 @@ struct TextFileData {
 
 namespace {
 
-constexpr char ctrlZ = 26;
 constexpr std::size_t outputChunk = 8192;
 
 void textDiscard(TextFileData& d) {

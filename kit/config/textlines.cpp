@@ -1,10 +1,6 @@
 #include "kit/config/textlines.h"
 
-namespace {
-
-constexpr char ctrlZ = 26;
-
-}  // namespace
+#include "platform/controlchars.h"
 
 int lineFileOpen(LineFile& f, std::string_view name) {
     f.ended = false;

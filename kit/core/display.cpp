@@ -9,6 +9,7 @@
 #include "kit/core/output.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"
+#include "platform/controlchars.h"
 #include "platform/dos.h"
 #include "platform/shortstring.h"
 
@@ -16,10 +17,7 @@ const char* const displayExtensions[5] = {"", "", ".ASC", ".ANS", ".MUS"};
 
 namespace {
 
-constexpr char ctrlC = 3;
-constexpr char ctrlK = 11;
-constexpr char ctrlS = 19;
-constexpr char musicEnd = 14;
+constexpr char musicEnd = ctrlN;
 constexpr int linesPerPage = 23;
 constexpr std::size_t blockSize = 4096;
 constexpr std::size_t maxRun = 255;     // the most writeText takes at once

@@ -9,6 +9,7 @@
 #include "kit/core/output.h"
 #include "kit/core/status.h"
 #include "platform/console.h"
+#include "platform/controlchars.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
 #include "platform/system.h"
@@ -20,12 +21,6 @@ bool lastKeyRemote = false;
 String stackedInput;
 
 namespace {
-
-constexpr char ctrlA = 1;
-constexpr char backspace = 8;
-constexpr char carriageReturn = 13;
-constexpr char ctrlN = 14;
-constexpr char escape = 27;
 
 constexpr std::uint8_t scanCursorUp = 72;
 constexpr std::uint8_t scanCursorDown = 80;

@@ -8,6 +8,7 @@
 #include "kit/core/input.h"
 #include "kit/screen/ansi.h"
 #include "platform/console.h"
+#include "platform/controlchars.h"
 
 bool localAnsi = false;
 std::uint16_t lineCounter = 1;
@@ -16,11 +17,6 @@ DoorTextFile doorText;
 
 namespace {
 
-constexpr char bell = 7;
-constexpr char backspace = 8;
-constexpr char carriageReturn = 13;
-constexpr char lineFeed = 10;
-constexpr char formFeed = 12;
 constexpr int linesPerPage = 23;
 
 void writeLocal(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include "kit/screen/music.h"
 #include "platform/console.h"
+#include "platform/controlchars.h"
 
 AnsiState ansiState;
 
@@ -12,11 +13,7 @@ const int ansiBrightColors[8] = {8, 12, 10, 14, 9, 13, 11, 15};
 
 namespace {
 
-constexpr char escape = 27;
-constexpr char formFeed = 12;
-constexpr char tab = 9;
-constexpr char carriageReturn = 13;
-constexpr char musicEnd = 14;
+constexpr char musicEnd = ctrlN;
 
 // Cursor moves never go further than this, whatever the window.
 constexpr int ansiMaxColumn = 80;
