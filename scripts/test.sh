@@ -7,5 +7,5 @@ build=build/test
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -DVELTOR_SANITIZE=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+cmake --build "$build" -j"${JOBS:-$(nproc)}"
+ctest --test-dir "$build" --output-on-failure -j"${JOBS:-$(nproc)}"
