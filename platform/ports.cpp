@@ -260,3 +260,5 @@ void portsInit() {
         hostAddResumeHook(linesResume);
     }
 }
+
+bool portsHandOverLine(int, int) { return false; }

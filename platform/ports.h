@@ -33,3 +33,10 @@ void platformIdlePoint();
 
 // Start-up of the unit: vectors empty, flag set, device models reset.
 void portsInit();
+
+// A drop file that hands the door its caller's line (port 0 is COM1): an
+// open descriptor `handle` becomes the port's line in place of what its
+// setting names (-1: none given, the setting stands); either way telnet
+// commands are dropped from the line's input unless the setting asks for
+// ",telnet" or ",raw". True when the descriptor was taken.
+bool portsHandOverLine(int port, int handle);

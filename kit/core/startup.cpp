@@ -1,5 +1,7 @@
 #include "kit/core/startup.h"
 
+#include <string>
+
 #include "kit/comm/port.h"
 #include "kit/config/config.h"
 #include "kit/config/dropfile.h"
@@ -162,3 +164,9 @@ void doorExit() {
     consoleClearScreen();
     exitProc = previousExitHandler;
 }
+
+namespace {
+std::string endReason;
+}
+
+void doorSetEndReason(std::string_view reason) { endReason = std::string(reason); }

@@ -19,3 +19,8 @@ void kitInit();
 
 void doorStart(std::string_view configFile);
 void doorExit();
+
+// Why this call ends, for the BBS's log ("stored a oneliner", "carrier lost",
+// "time out", "inactivity", ...): the last reason given before the exit
+// handler runs is the one reported.
+void doorSetEndReason(std::string_view reason);
