@@ -5,6 +5,7 @@
 #include "platform/host/hooks.h"
 #include "platform/host/lines.h"
 #include "platform/pc/fossil.h"
+#include "platform/pc/memory.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
 #include "platform/testhost.h"
@@ -212,11 +213,10 @@ void intr(int vector, Registers& regs) {
     // what has arrived.
     if (interruptFlag) boundary();
     InterruptHandler handler = getIntVec(vector);
-    // The resident driver answers its common calls without the handler's
-    // frame (it looks at nothing else meanwhile).
-    if (handler == fossilDriverInterrupt && fossilDriverQuickCall(regs)) return;
     if (handler) runHandler(handler, regs);
 }
+
+std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySegmentOf(block, size); }
 
 Registers& interruptRegisters() { return *currentRegisters; }
 

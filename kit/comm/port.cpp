@@ -56,6 +56,15 @@ void sendChar(std::uint8_t ch) {
     }
 }
 
+void sendBlock(const std::uint8_t* data, std::size_t length) {
+    switch (commDriver) {
+    case CommDriver::fossilDriver: fossilSendBlock(data, length); break;
+    case CommDriver::internalDriver:
+        for (std::size_t i = 0; i < length; ++i) uartSend(currentPort, data[i]);
+        break;
+    }
+}
+
 void receiveChar(std::uint8_t& ch) {
     switch (commDriver) {
     case CommDriver::fossilDriver: fossilReceive(ch); break;

@@ -83,31 +83,32 @@ void displayFile(std::string_view name) {
     }
 
     // The file is read in blocks and shown in runs: every character still
-    // has its own key check before it is written, and a run is written out
-    // before anything else happens (a key acted on, the more-prompt, the
-    // end), so both sides see the same as with one write per character.
+    // has its own key check before it is written, and the run of checked
+    // characters, block[runStart, at), is written out before anything else
+    // happens (a key acted on, the more-prompt, the end of the block), so
+    // both sides see the same as with one write per character.
     char block[blockSize];
-    std::size_t at = 0, held = 0;
-    char run[maxRun];
-    std::size_t runLength = 0;
+    std::size_t at = 0, held = 0, runStart = 0;
     auto writeRun = [&] {
-        if (runLength > 0) writeText(std::string_view(run, runLength));
-        runLength = 0;
-    };
-    auto atEnd = [&] {
-        if (at == held) {
-            held = textReadBlock(file, block, sizeof block);
-            at = 0;
-        }
-        return held == 0;   // the end, or the first Ctrl-Z
+        if (at > runStart) writeText(std::string_view(block + runStart, at - runStart));
+        runStart = at;
     };
 
+    // Lines are counted only while a more-prompt can still come.
     bool stopped = false;
+    bool promptDue = false;
     int lineCount = 1;
-    char last = 0;
-    while (!stopped && !atEnd()) {
-        if (last == '\n') ++lineCount;
-        if (lineCount == linesPerPage + 1 && !nonStop && saved.pagePause) {
+    for (;;) {
+        if (at == held) {
+            writeRun();
+            held = textReadBlock(file, block, sizeof block);
+            at = runStart = 0;
+            if (held == 0) break;   // the end, or the first Ctrl-Z
+        }
+        // The prompt comes before the character that follows the page's
+        // last line feed.
+        if (promptDue) {
+            promptDue = false;
             writeRun();
             lineCount = 1;
             char answer = askMore();
@@ -115,8 +116,7 @@ void displayFile(std::string_view name) {
             else if (answer == 'N' || answer == 'n') nonStop = true;
         }
 
-        last = block[at++];
-
+        char c = block[at];
         if (keyAvailable()) {
             writeRun();
             char key = getKey();
@@ -129,11 +129,11 @@ void displayFile(std::string_view name) {
                 return;
             }
         }
-        if (!stopped) {
-            run[runLength++] = last;
-            // Music plays as its sequence ends; what follows waits for it.
-            if (runLength == maxRun || last == musicEnd) writeRun();
-        }
+        if (stopped) break;     // read, but not shown
+        ++at;
+        if (c == '\n' && !nonStop && saved.pagePause && ++lineCount == linesPerPage + 1) promptDue = true;
+        // Music plays as its sequence ends; what follows waits for it.
+        if (at - runStart == maxRun || c == musicEnd) writeRun();
     }
     writeRun();
 
