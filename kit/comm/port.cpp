@@ -59,9 +59,7 @@ void sendChar(std::uint8_t ch) {
 void sendBlock(const std::uint8_t* data, std::size_t length) {
     switch (commDriver) {
     case CommDriver::fossilDriver: fossilSendBlock(data, length); break;
-    case CommDriver::internalDriver:
-        for (std::size_t i = 0; i < length; ++i) uartSend(currentPort, data[i]);
-        break;
+    case CommDriver::internalDriver: uartSendBlock(currentPort, data, length); break;
     }
 }
 

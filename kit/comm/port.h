@@ -20,8 +20,8 @@ void openPort(std::uint16_t port);
 void closePort();
 void setSpeed(std::uint16_t bps);
 void sendChar(std::uint8_t ch);
-// A run of bytes, in order, as sendChar would send them one by one; the
-// FOSSIL takes it in blocks.
+// A run of bytes, in order, as sendChar would send them one by one, handed
+// over in blocks: write blocks to the FOSSIL, ring-fulls to the UART driver.
 void sendBlock(const std::uint8_t* data, std::size_t length);
 void receiveChar(std::uint8_t& ch);
 bool charWaiting();

@@ -218,6 +218,27 @@ void uartSend(std::uint16_t port, std::uint8_t ch) {
     enableInterrupts();
 }
 
+void uartSendBlock(std::uint16_t port, const std::uint8_t* data, std::size_t length) {
+    UartPort* p = openPortEntry(port);
+    if (!p) return;
+    while (length > 0) {
+        while (p->portStatus & outFull) platformIdlePoint();
+        // As many as the ring takes, then the transmitter armed once for them.
+        disableInterrupts();
+        std::uint8_t status = p->portStatus;
+        while (length > 0 && !(status & outFull)) {
+            p->outWrite = advance(p->outWrite, p->outSize);
+            p->outRing[p->outWrite] = *data++;
+            --length;
+            if (p->outWrite == p->outRead) status |= outFull;
+        }
+        status &= ~outEmpty;
+        setReg(port, uartIer, reg(port, uartIer) | ierTransmit);
+        p->portStatus = status;
+        enableInterrupts();
+    }
+}
+
 std::uint8_t uartRead(std::uint16_t port) {
     UartPort* p = openPortEntry(port);
     if (!p) return 0;
