@@ -232,7 +232,7 @@ void uartSendBlock(std::uint16_t port, const std::uint8_t* data, std::size_t len
             --length;
             if (p->outWrite == p->outRead) status |= outFull;
         }
-        status &= ~outEmpty;
+        status = static_cast<std::uint8_t>(status & ~outEmpty);
         setReg(port, uartIer, reg(port, uartIer) | ierTransmit);
         p->portStatus = status;
         enableInterrupts();
