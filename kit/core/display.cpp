@@ -1,5 +1,6 @@
 #include "kit/core/display.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/comm/port.h"
@@ -93,10 +94,24 @@ void displayFile(std::string_view name) {
         if (at > runStart) writeText(std::string_view(block + runStart, at - runStart));
         runStart = at;
     };
+    // The key check before a character; true when the user has aborted the
+    // display (and all is put back).
+    auto aborted = [&] {
+        if (!keyAvailable()) return false;
+        writeRun();
+        char key = getKey();
+        if (key == ctrlS) key = getKey();   // held until any key
+        if (key != ctrlK && key != ctrlC) return false;
+        textClose(file);
+        if (!doorInfo.localMode) purgeOutput();
+        writeLine("");
+        saved.restore();
+        return true;
+    };
 
-    // Lines are counted only while a more-prompt can still come.
-    bool stopped = false;
-    bool promptDue = false;
+    // Lines are counted while a more-prompt can still come; it comes before
+    // the character that follows the page's last line feed.
+    bool counting = !nonStop && saved.pagePause;
     int lineCount = 1;
     for (;;) {
         if (at == held) {
@@ -105,35 +120,26 @@ void displayFile(std::string_view name) {
             at = runStart = 0;
             if (held == 0) break;   // the end, or the first Ctrl-Z
         }
-        // The prompt comes before the character that follows the page's
-        // last line feed.
-        if (promptDue) {
-            promptDue = false;
+        if (lineCount == linesPerPage + 1) {
             writeRun();
             lineCount = 1;
             char answer = askMore();
-            if (answer == 'S' || answer == 's') stopped = true;
-            else if (answer == 'N' || answer == 'n') nonStop = true;
-        }
-
-        char c = block[at];
-        if (keyAvailable()) {
-            writeRun();
-            char key = getKey();
-            if (key == ctrlS) key = getKey();   // held until any key
-            if (key == ctrlK || key == ctrlC) {
-                textClose(file);
-                if (!doorInfo.localMode) purgeOutput();
-                writeLine("");
-                saved.restore();
-                return;
+            if (answer == 'S' || answer == 's') {
+                if (aborted()) return;
+                break;      // one more character read, but not shown
             }
+            if (answer == 'N' || answer == 'n') counting = false;
         }
-        if (stopped) break;     // read, but not shown
-        ++at;
-        if (c == '\n' && !nonStop && saved.pagePause && ++lineCount == linesPerPage + 1) promptDue = true;
-        // Music plays as its sequence ends; what follows waits for it.
-        if (at - runStart == maxRun || c == musicEnd) writeRun();
+        std::size_t runEnd = std::min(held, runStart + maxRun);
+        while (at < runEnd) {
+            char c = block[at];
+            if (aborted()) return;
+            ++at;
+            if (c == '\n' && counting && ++lineCount == linesPerPage + 1) break;
+            // Music plays as its sequence ends; what follows waits for it.
+            if (c == musicEnd) break;
+        }
+        if (at - runStart == maxRun || block[at - 1] == musicEnd) writeRun();
     }
     writeRun();
 
