@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,27 +12,13 @@
 
 #include "platform/console.h"
 #include "platform/controlchars.h"
-#include "platform/host/hooks.h"
-#include "platform/host/runtime.h"
-#include "platform/host/signals.h"
-#include "platform/host/speaker.h"
+#include "platform/host/host.h"
 #include "platform/system.h"
-#include "platform/testhost.h"
 
 // --- Clock, delay, speaker ------------------------------------------------
 
 DosTime dosGetTime() {
-    std::int64_t dayMs;
-    if (testHostActive()) {
-        dayMs = testHostTimeOfDayMs();
-    } else {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        tm local{};
-        localtime_r(&now.tv_sec, &local);
-        dayMs = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 +
-                now.tv_nsec / 1000000;
-    }
+    std::int64_t dayMs = hostTimeOfDayMs();
     DosTime t;
     t.hour = static_cast<int>(dayMs / 3600000);
     t.minute = static_cast<int>(dayMs / 60000 % 60);
@@ -43,46 +27,24 @@ DosTime dosGetTime() {
     return t;
 }
 
-std::int64_t dosMilliseconds() {
-    if (testHostActive()) return testHostMilliseconds();
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
+std::int64_t dosMilliseconds() { return hostMilliseconds(); }
 
 void dosDelay(int ms) {
     // Output waiting for the caller goes out first, as before any wait.
     hostPrepareWait();
-    if (testHostActive()) {
-        testHostDelay(ms);
-        return;
-    }
     consoleFlush();
     hostBoundary();
-    // Sleeps in poll on the signal pipe alone, so SIGTERM ends a long delay at
-    // once while input waits for the program to ask for it.
-    std::int64_t deadline = dosMilliseconds() + std::max(ms, 0);
+    // A signal cuts the sleep short; it is acted on, and the delay goes on.
+    std::int64_t deadline = hostMilliseconds() + std::max(ms, 0);
     for (;;) {
-        std::int64_t left = deadline - dosMilliseconds();
+        std::int64_t left = deadline - hostMilliseconds();
         if (left <= 0) break;
-        pollfd wake{hostSignalWakeFd(), POLLIN, 0};
-        int n = poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(left));
-        if (n != 0) {
-            hostDrainSignalWake();
-            hostBoundary();
-        }
+        if (hostSleep(static_cast<int>(left))) hostBoundary();
     }
     hostBoundary();
 }
 
-void dosSound(int frequencyHz) {
-    int tone = frequencyHz > 18 ? frequencyHz : 0;
-    if (testHostActive()) {
-        testHostSound(tone);
-    } else {
-        hostSpeakerTone(tone, dosMilliseconds());
-    }
-}
+void dosSound(int frequencyHz) { hostSpeakerTone(frequencyHz > 18 ? frequencyHz : 0, hostMilliseconds()); }
 
 void dosNoSound() { dosSound(0); }
 
