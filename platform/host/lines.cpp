@@ -19,8 +19,7 @@
 #include <cstring>
 
 #include "platform/host/hooks.h"
-#include "platform/host/runtime.h"
-#include "platform/system.h"
+#include "platform/host/ops.h"
 
 namespace {
 
@@ -175,7 +174,7 @@ LineSetting parseSetting(const std::string& text) {
 
 LineSetting settingOf(int port) {
     std::string name = "DOOR_COM" + std::to_string(port + 1);
-    return parseSetting(getEnv(name));
+    return parseSetting(hostEnv(name));
 }
 
 void watch(HostLine& line, bool on) {
@@ -311,7 +310,7 @@ bool flushHeld(HostLine& line, LineWait wait) {
     std::int64_t deadline = 0;
     if (wait == LineWait::atExit) {
         deadline = nowMs() + exitWaitMs;
-    } else if (wait == LineWait::wait && runtimeEnding()) {
+    } else if (wait == LineWait::wait && hostProgramEnding()) {
         deadline = nowMs() + endingWaitMs;
     }
     while (line.heldStart < line.heldEnd) {
@@ -687,10 +686,10 @@ void linesInit() {
     // the other ports' default does not claim it.
     bool anySet = false;
     for (int port = 0; port < lineCount; ++port) {
-        if (!getEnv("DOOR_COM" + std::to_string(port + 1)).empty()) anySet = true;
+        if (!hostEnv("DOOR_COM" + std::to_string(port + 1)).empty()) anySet = true;
     }
     for (int port = 0; port < lineCount; ++port) {
-        bool set = !getEnv("DOOR_COM" + std::to_string(port + 1)).empty();
+        bool set = !hostEnv("DOOR_COM" + std::to_string(port + 1)).empty();
         if (anySet && !set) continue;
         LineSetting s = settingOf(port);
         if (!s.error.empty()) continue;
