@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/host/keyboard.h"
-#include "platform/host/signals.h"
 
 namespace {
 
@@ -121,24 +120,20 @@ void hostUnwatchFd(int fd) {
     watchedFds.erase(std::remove(watchedFds.begin(), watchedFds.end(), fd), watchedFds.end());
 }
 
-bool hostWait(int maxMs) {
+bool hostPollInput(int alsoFd, int maxMs) {
     bool ready = localKeyReady();
     for (auto check : readyChecks) ready = ready || check();
     std::vector<pollfd> fds;
     for (int fd : watchedFds) fds.push_back({fd, POLLIN, 0});
-    int wakeFd = hostSignalWakeFd();
-    if (wakeFd >= 0) fds.push_back({wakeFd, POLLIN, 0});
+    if (alsoFd >= 0) fds.push_back({alsoFd, POLLIN, 0});
     int n = poll(fds.data(), fds.size(), ready ? 0 : std::max(maxMs, 0));
-    bool woke = n > 0 || (n < 0 && errno == EINTR) || ready;
     if (n > 0) {
         // A descriptor closed behind our back would wake every poll at once.
         for (const auto& p : fds) {
             if (p.revents & POLLNVAL) hostUnwatchFd(p.fd);
         }
     }
-    hostDrainSignalWake();
-    hostBoundary();
-    return woke;
+    return n > 0 || (n < 0 && errno == EINTR) || ready;
 }
 
 bool hostInputReady() {

@@ -16,8 +16,8 @@ void hostBoundary();
 // they could not from inside a boundary hook. Run in the order added.
 void hostAddSignalHook(void (*hook)());
 // The boundary of a key check, which the kit passes for every character it
-// shows: the hooks and signals are looked at on every so many of them (on
-// each one under the test host); waits and delays run hostBoundary itself.
+// shows: the hooks and signals are looked at on every so many of them;
+// waits and delays run hostBoundary itself.
 void hostKeyCheckBoundary();
 // The next key check looks at once (the console's start-up).
 void hostKeyChecksRestart();
@@ -49,9 +49,10 @@ void hostPrepareWait();
 // Descriptors an idle wait blocks on, for reading.
 void hostWatchFd(int fd);
 void hostUnwatchFd(int fd);
-// Blocks in poll() until a watched descriptor is readable, a signal arrives,
-// or maxMs passes; then runs hostBoundary. Returns true when something woke it.
-bool hostWait(int maxMs);
+// Blocks in poll() until a watched descriptor or alsoFd (when not -1) is
+// readable, a signal interrupts it, or maxMs passes; at once when a local key
+// or a ready check says input is waiting. True when something woke it.
+bool hostPollInput(int alsoFd, int maxMs);
 
 // Input that is waiting already: a local key, a ready check that says so, or
 // a watched descriptor that is readable.

@@ -48,6 +48,14 @@ bool linuxSleep(int ms) {
     }
 }
 
+// The signal pipe is polled with the input, so that a signal ends the wait.
+bool linuxWaitForInput(int maxMs) {
+    bool woke = hostPollInput(hostSignalWakeFd(), maxMs);
+    hostDrainSignalWake();
+    hostBoundary();
+    return woke;
+}
+
 bool linuxEnv(std::string_view name, std::string& value) {
     const char* set = std::getenv(std::string(name).c_str());
     if (!set) return false;
@@ -98,7 +106,7 @@ constexpr HostOps linuxOps = {
     linuxMilliseconds,
     linuxTimeOfDayMs,
     linuxSleep,
-    hostWait,
+    linuxWaitForInput,
     linuxEnv,
     linuxSpeakerTone,
     speakerClose,
