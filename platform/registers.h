@@ -9,14 +9,20 @@
 // The register record of a software interrupt call.
 struct Registers {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
-    std::uint8_t al() const { return ax & 0xFF; }
-    std::uint8_t ah() const { return ax >> 8; }
-    std::uint8_t bl() const { return bx & 0xFF; }
-    std::uint8_t bh() const { return bx >> 8; }
-    std::uint8_t cl() const { return cx & 0xFF; }
-    std::uint8_t ch() const { return cx >> 8; }
-    void setAl(std::uint8_t v) { ax = (ax & 0xFF00) | v; }
-    void setAh(std::uint8_t v) { ax = (ax & 0x00FF) | (v << 8); }
-    void setBl(std::uint8_t v) { bx = (bx & 0xFF00) | v; }
-    void setBh(std::uint8_t v) { bx = (bx & 0x00FF) | (v << 8); }
+    std::uint8_t al() const { return low(ax); }
+    std::uint8_t ah() const { return high(ax); }
+    std::uint8_t bl() const { return low(bx); }
+    std::uint8_t bh() const { return high(bx); }
+    std::uint8_t cl() const { return low(cx); }
+    std::uint8_t ch() const { return high(cx); }
+    void setAl(std::uint8_t v) { ax = withLow(ax, v); }
+    void setAh(std::uint8_t v) { ax = withHigh(ax, v); }
+    void setBl(std::uint8_t v) { bx = withLow(bx, v); }
+    void setBh(std::uint8_t v) { bx = withHigh(bx, v); }
+
+private:
+    static std::uint8_t low(std::uint16_t r) { return static_cast<std::uint8_t>(r & 0xFF); }
+    static std::uint8_t high(std::uint16_t r) { return static_cast<std::uint8_t>(r >> 8); }
+    static std::uint16_t withLow(std::uint16_t r, std::uint8_t v) { return static_cast<std::uint16_t>((r & 0xFF00) | v); }
+    static std::uint16_t withHigh(std::uint16_t r, std::uint8_t v) { return static_cast<std::uint16_t>((r & 0x00FF) | (v << 8)); }
 };

@@ -33,7 +33,7 @@ void appendMove(std::string& out, int column, int row) {
     out += 'H';
 }
 
-std::size_t cellOffset(int column, int row) { return (std::size_t(row) * terminalColumns + column) * 2; }
+std::size_t cellOffset(int column, int row) { return (std::size_t(row) * terminalColumns + std::size_t(column)) * 2; }
 
 bool sameRow(const std::uint8_t* a, int rowA, const std::uint8_t* b, int rowB, int columns) {
     return std::memcmp(a + cellOffset(0, rowA), b + cellOffset(0, rowB), std::size_t(columns) * 2) == 0;
