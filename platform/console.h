@@ -93,7 +93,7 @@ void consoleLogLine(std::string_view text);
 // Whether anybody can see the local screen: it draws on the sysop's terminal
 // now, or will once the kind of call is known (there is a terminal that is
 // not a caller's line). False when it runs headless: DOOR_LOCAL=none, no
-// terminal at all, or only the caller's. The test host's screen counts as
+// terminal at all, or only the caller's. A simulated host's screen counts as
 // seen unless DOOR_LOCAL=none.
 bool consoleHasViewer();
 

@@ -18,7 +18,7 @@ struct DosTime {
     int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 DosTime dosGetTime();
-// Milliseconds of a steady clock; the test host's manual clock drives it too.
+// Milliseconds of the host's steady clock (a simulated host's may be manual).
 std::int64_t dosMilliseconds();
 // Waits; the local screen is drawn first. Never spins.
 void dosDelay(int ms);

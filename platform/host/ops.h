@@ -39,7 +39,7 @@ struct HostOps {
     void (*startProgram)();
 };
 
-// The table in use; hostInstall replaces it (the test host does, before
+// The table in use; hostInstall replaces it (a simulated host does, before
 // anything runs), hostLinuxOps is Linux's.
 extern HostOps hostOps;
 void hostInstall(const HostOps& ops);
