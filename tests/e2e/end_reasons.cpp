@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/door_process.h"
 
@@ -42,6 +43,7 @@ struct EndCase {
     bool remote;                                 // a DOOR.SYS call on a socket
     std::function<void(ScratchDir&)> prepare;    // changes to the BBS directory
     std::function<void(DoorProcess&)> end;       // what ends the call
+    std::vector<std::string> args = {"1", "/N3"};
 };
 
 void nothing(ScratchDir&) {}
@@ -84,6 +86,12 @@ TEST(EndReasons, OneLineOnStandardErrorForEachKindOfEnd) {
              waitForPrompt(door, true);
              door.hangUpCaller();
          }},
+        {"veltor: node 3: help shown", 0, false, nothing,
+         [](DoorProcess& door) {
+             ASSERT_TRUE(door.waitForSysopText("- Press [Enter] -")) << door.sysopScreen().text();
+             door.typeSysop("\r");
+         },
+         {"/?", "/N3"}},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -91,7 +99,7 @@ TEST(EndReasons, OneLineOnStandardErrorForEachKindOfEnd) {
         dir.copyFrom(VELTOR_SOURCE_DIR "/demo");
         DoorSpec s;
         s.directory = dir.path();
-        s.args = {"1", "/N3"};
+        s.args = c.args;
         s.captureStderr = true;
         if (c.remote) {
             dir.write("VELTOR.CFG", "BBSTYPE DOORSYS\r\n");
