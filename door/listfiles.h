@@ -1,7 +1,7 @@
 // The door's files: the directory taken from the BBS's RENEGADE.DAT, the
 // numbered header screens VELTOR.1, VELTOR.2 ..., the oneliner list
-// VELTOR.dat (the last nine lines) and
-// the bulletin VELTOR.ans (the header screen followed by the list).
+// VELTOR.dat (the last nine lines) and the bulletin VELTOR.ans (the header
+// screen followed by the list).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,8 @@ String bulletinFileName();  // doorDir + "VELTOR.ans"
 String headerFileName();    // doorDir + "VELTOR." + headerExt
 
 void readDoorDir();
+// The first argument, unless it is a switch; else the number of one of the
+// VELTOR.? files, drawn at random.
 void chooseHeader();
 int readList();
 // Stores the new line (not empty) as the last of the list, which keeps at
@@ -46,7 +48,7 @@ void storeOneliner(std::string_view text);
 void rebuildBulletin(std::string_view bulletinName);
 
 // What the door does once the caller has typed a line: under an exclusive
-// lock on the directory of the list, clear away what killed stores left, store the line
-// in the list as it is now (other nodes may have stored lines meanwhile)
-// and rebuild the bulletin.
+// lock on the directory of the list, clear away what killed stores left,
+// store the line in the list as it is now (other nodes may have stored
+// lines meanwhile) and rebuild the bulletin.
 void storeAndPublish(std::string_view text);

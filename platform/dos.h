@@ -92,8 +92,8 @@ void recordClose(RecordFile& f);
 
 // --- Locking --------------------------------------------------------------------------------
 // An exclusive lock on a file or a directory that other copies of the
-// program respect; held until the FileLock is released or destroyed. Nodes of a BBS run the door at
-// the same time from the same directory.
+// program respect; held until the FileLock is released or destroyed. Nodes
+// of a BBS run the door at the same time from the same directory.
 struct FileLockData;
 class FileLock {
 public:

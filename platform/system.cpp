@@ -147,8 +147,8 @@ void halt(int code) {
     endProgram();
 }
 
-void runtimeHaltBySignal(int signal, int code) {
-    endSignal = signal;
+void runtimeHaltBySignal(int signalNumber, int code) {
+    endSignal = signalNumber;
     halt(code);
 }
 
