@@ -23,8 +23,9 @@ std::string joined(std::string_view a, std::string_view b) {
 }
 
 // A text file's lines as they stand, however long: a CR ends a line (an LF
-// right after it belongs to that line end), a lone LF stays in its line, a
-// Ctrl-Z ends the file, and a last line without an end is a line too. Only
+// right after it belongs to that line end), so does a lone LF (a list edited
+// on Linux; the door never stores an LF inside a line), a Ctrl-Z ends the
+// file, and a last line without an end is a line too. Only
 // the last `keep` lines are held, so a list of any length costs no more
 // than those.
 std::deque<std::string> lastLines(std::string_view name, std::size_t keep) {
@@ -41,11 +42,11 @@ std::deque<std::string> lastLines(std::string_view name, std::size_t keep) {
                 afterCr = false;
                 if (c == '\n') continue;
             }
-            if (c != '\r') {
+            if (c != '\r' && c != '\n') {
                 line += c;
                 continue;
             }
-            afterCr = true;
+            afterCr = c == '\r';
             lines.push_back(std::move(line));
             line.clear();
             if (lines.size() > keep) lines.pop_front();
