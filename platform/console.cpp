@@ -33,6 +33,7 @@ bool callKnown = false;         // consoleCallKnown has been told
 bool stderrIsCallerLine = false;
 bool everDrew = false;
 std::vector<std::string> loggedLines;   // for standard error when nothing was drawn
+std::string endReport;                  // for standard error at the very end
 bool bellPending = false;
 std::int64_t lastDrawMs = 0;
 TerminalImage drawn;
@@ -150,6 +151,7 @@ void consoleInit() {
     directVideo = true;
     everDrew = false;
     loggedLines.clear();
+    endReport.clear();
     bellPending = false;
     neverDraw = false;
     callKnown = false;
@@ -362,6 +364,8 @@ void consoleLogLine(std::string_view text) {
     if (!kept.empty()) loggedLines.push_back(kept);
 }
 
+void consoleEndReport(std::string_view line) { endReport = std::string(line); }
+
 void consoleAtExit() {
     consoleFlush();
     // The local screen's text is the sysop's: never on the caller's line.
@@ -374,6 +378,10 @@ void consoleAtExit() {
         }
     }
     closeTerminal();
+    // Last, on a terminal that is back in its normal mode when standard
+    // error is the sysop's terminal.
+    if (!endReport.empty() && !stderrIsCallerLine) hostWriteLog(endReport);
+    endReport.clear();
 }
 
 std::uint8_t consoleCellChar(int column, int row) { return videoChar(column - 1, row - 1); }

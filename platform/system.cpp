@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -28,6 +29,7 @@ std::vector<std::string> params = {"veltor"};
 bool chainRunning = false;
 bool ending = false;
 int errorNumber = 0;
+int endSignal = 0;
 std::string lastReport;
 std::uint32_t randSeed = 0;
 
@@ -89,9 +91,9 @@ void finishProgram() {
 // ending a SIGTERM or SIGINT changes nothing; a hang-up still drops its
 // line, so that nothing waits on a caller who has gone.
 void actOnSignals() {
-    if (hostTakeHangupSignal() && !hostOfferHangup() && !ending) halt(0);
+    if (hostTakeHangupSignal() && !hostOfferHangup() && !ending) runtimeHaltBySignal(SIGHUP, 0);
     int sig = hostTakeEndSignal();
-    if (sig != 0 && !ending) halt(128 + sig);
+    if (sig != 0 && !ending) runtimeHaltBySignal(sig, 128 + sig);
 }
 
 void writeBenchReport() {
@@ -125,6 +127,25 @@ void halt(int code) {
     endProgram();
 }
 
+void runtimeHaltBySignal(int signalNumber, int code) {
+    endSignal = signalNumber;
+    halt(code);
+}
+
+int runErrorNumber() { return errorNumber; }
+
+std::string runErrorText(int number) { return errorText(number); }
+
+std::string endSignalName() {
+    switch (endSignal) {
+    case 0: return "";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return std::to_string(endSignal);
+    }
+}
+
 void runError(int number) {
     exitCode = number;
     errorNumber = number;
@@ -155,6 +176,7 @@ void runtimeBeginRun() {
     ending = false;
     hostSetProgramEnding(false);
     errorNumber = 0;
+    endSignal = 0;
 }
 
 void runtimeReset() {
@@ -164,6 +186,7 @@ void runtimeReset() {
     ending = false;
     hostSetProgramEnding(false);
     errorNumber = 0;
+    endSignal = 0;
     lastReport.clear();
     hostAddSignalHook(actOnSignals);
 }
