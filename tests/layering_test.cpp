@@ -21,12 +21,14 @@ namespace fs = std::filesystem;
 // What a DOS program calls itself: files, parameters, halt, random, and the
 // run-time's string and control-character types.
 const std::set<std::string, std::less<>> runTimeHeaders = {
-    "platform/dos.h", "platform/system.h", "platform/shortstring.h", "platform/controlchars.h"};
+    "platform/dos.h", "platform/dosfind.h", "platform/system.h", "platform/shortstring.h",
+    "platform/controlchars.h"};
 // What the kit calls: the services, and the types they speak.
 const std::set<std::string, std::less<>> serviceHeaders = {
-    "platform/console.h", "platform/dos.h",         "platform/system.h",
-    "platform/bios.h",    "platform/ports.h",       "platform/idle.h",
-    "platform/shortstring.h", "platform/controlchars.h", "platform/registers.h"};
+    "platform/console.h",     "platform/dos.h",          "platform/dosfind.h",
+    "platform/system.h",      "platform/bios.h",         "platform/ports.h",
+    "platform/idle.h",        "platform/shortstring.h",  "platform/controlchars.h",
+    "platform/registers.h"};
 constexpr std::string_view hostInterface = "platform/host/host.h";
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -50,7 +52,7 @@ std::string ruleBroken(std::string_view file, std::string_view header, bool angl
     if (header.find("..") != std::string_view::npos) return "includes are named from the source root";
     if (startsWith(file, "door/")) {
         if (startsWith(header, "door/") || startsWith(header, "kit/") || runTimeHeaders.count(header)) return "";
-        return "the door includes the kit and the run-time headers (dos, system, shortstring, controlchars)";
+        return "the door includes the kit and the run-time headers (dos, dosfind, system, shortstring, controlchars)";
     }
     if (startsWith(file, "kit/")) {
         if (startsWith(header, "kit/") || serviceHeaders.count(header)) return "";
@@ -107,6 +109,7 @@ TEST(IncludeRules, CrossingsAreNamed) {
     const Case cases[] = {
         {"door/oneliner.cpp", "kit/core/door.h", false, true},
         {"door/oneliner.cpp", "platform/system.h", false, true},
+        {"door/listfiles.cpp", "platform/dosfind.h", false, true},
         {"door/oneliner.cpp", "platform/console.h", false, false},
         {"door/listfiles.cpp", "platform/host/host.h", false, false},
         {"kit/core/input.cpp", "platform/console.h", false, true},

@@ -1,4 +1,5 @@
 #include "platform/dos.h"
+#include "platform/dosfind.h"
 
 #include <gtest/gtest.h>
 
