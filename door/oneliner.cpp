@@ -7,7 +7,6 @@
 #include "door/pipecodes.h"
 #include "kit/core/door.h"
 #include "kit/screen/video.h"
-#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/system.h"
 
@@ -16,7 +15,7 @@ void onelinerMain() {
     listFilesInit();
 
     if (!fileExists("RENEGADE.DAT")) {
-        consoleWriteLine("RENEGADE.DAT not found!");
+        writeLocalLine("RENEGADE.DAT not found!");
         halt(0);
     }
 
@@ -50,10 +49,13 @@ void onelinerMain() {
     lineInput(typed, onelinerMaxLength, false);
     newOneliner = typed.view();
 
-    if (newOneliner.empty())
+    if (newOneliner.empty()) {
         pipeWriteLine("|04A|12borted|04!");
-    else
+        doorSetEndReason("aborted");
+    } else {
         storeAndPublish(newOneliner);
+        doorSetEndReason("stored a oneliner");
+    }
 
     writeLine("");
     writeLine("");

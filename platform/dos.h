@@ -1,7 +1,7 @@
 // Operating-system services the DOS way: the clock, delays, the speaker,
 // files (names matched without regard to case, "\" or "/" between parts,
 // drive letters through DOOR_DRIVE_X), text files read by lines, record
-// files, and the file search.
+// files and locks. The file search is platform/dosfind.h.
 //
 // Every file operation here ends the program with runError when it fails,
 // except the ones whose name says "try": they give the DOS error number
@@ -18,7 +18,7 @@ struct DosTime {
     int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 DosTime dosGetTime();
-// Milliseconds of a steady clock; the test host's manual clock drives it too.
+// Milliseconds of the host's steady clock (a simulated host's may be manual).
 std::int64_t dosMilliseconds();
 // Waits; the local screen is drawn first. Never spins.
 void dosDelay(int ms);
@@ -54,6 +54,10 @@ void textAppend(TextFile& f, std::string_view name);    // cuts at a Ctrl-Z amon
 // Writes a new file beside `name` and, at textClose, moves it into place in
 // one step, so readers see the old file or the new one, whole.
 void textReplace(TextFile& f, std::string_view name);
+// Removes what replacements of `name` left behind when their program was
+// killed before textClose. Only where no other replacement of that file can
+// be under way: under a lock that every writer of the file takes.
+void textRemoveStaleReplacements(std::string_view name);
 std::string textReadLine(TextFile& f);                  // at most 255 characters
 char textReadChar(TextFile& f);                         // Ctrl-Z / end give 26
 bool textEof(TextFile& f);
@@ -75,17 +79,21 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
     std::unique_ptr<RecordFileData> data;
 };
-// Opens for reading and writing (the DOS default mode).
-void recordReset(RecordFile& f, std::string_view name, int recordSize = 128);
-int recordTryReset(RecordFile& f, std::string_view name, int recordSize = 128);
+// Reading and writing is the DOS default mode; a file the program only
+// reads is opened for reading, so that it may belong to someone else.
+enum class FileAccess { readWrite, readOnly };
+void recordReset(RecordFile& f, std::string_view name, int recordSize = 128,
+                 FileAccess access = FileAccess::readWrite);
+int recordTryReset(RecordFile& f, std::string_view name, int recordSize = 128,
+                   FileAccess access = FileAccess::readWrite);
 // Reads one whole record; a short record is run-time error 100.
 void recordRead(RecordFile& f, void* buffer);
 void recordClose(RecordFile& f);
 
 // --- Locking --------------------------------------------------------------------------------
-// An exclusive lock on a file that other copies of the program respect; held
-// until the FileLock is released or destroyed. Nodes of a BBS run the door at
-// the same time from the same directory.
+// An exclusive lock on a file or a directory that other copies of the
+// program respect; held until the FileLock is released or destroyed. Nodes
+// of a BBS run the door at the same time from the same directory.
 struct FileLockData;
 class FileLock {
 public:
@@ -97,31 +105,3 @@ public:
 };
 void fileLockExclusive(FileLock& lock, std::string_view name);  // waits for the lock
 void fileUnlock(FileLock& lock);
-
-// --- File search ------------------------------------------------------------------------------
-constexpr std::uint8_t faReadOnly = 0x01;
-constexpr std::uint8_t faHidden = 0x02;
-constexpr std::uint8_t faSysFile = 0x04;
-constexpr std::uint8_t faVolumeId = 0x08;
-constexpr std::uint8_t faDirectory = 0x10;
-constexpr std::uint8_t faArchive = 0x20;
-constexpr std::uint8_t faAnyFile = 0x3F;
-
-struct SearchRecData;
-struct SearchRec {
-    SearchRec();
-    ~SearchRec();
-    std::string name;          // the name as the directory holds it
-    std::uint8_t attr = 0;
-    std::int64_t size = 0;
-    std::unique_ptr<SearchRecData> data;
-};
-// "?" matches one character, or none at the end of the name or extension;
-// "*" matches the rest of the name or extension. Name and extension are
-// matched apart, without regard to case. Ordinary files are found with
-// faArchive; hidden, system files and directories only when asked for.
-// Return false when nothing (more) matches.
-bool findFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec);
-bool findNext(SearchRec& rec);
-// The DOS match of one name against one pattern, as findFirst uses it.
-bool dosNameMatches(std::string_view pattern, std::string_view name);

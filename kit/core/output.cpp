@@ -90,6 +90,8 @@ void sendString(std::string_view text) {
     sendBlock(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
+void writeLocalLine(std::string_view text) { consoleWriteLine(text); }
+
 void writeText(std::string_view text) {
     if (!doorInfo.localMode) sendString(text);
     writeLocal(text);

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/lines.h"
+#include "platform/host/host.h"
 #include "platform/pc/memory.h"
-#include "platform/ports.h"
 
 namespace {
 
@@ -253,8 +252,7 @@ void fossilDriverReset() {
 }
 
 // While nothing has changed, the status costs a look at two words.
-void fossilDriverInterrupt() {
-    Registers& r = interruptRegisters();
+void fossilDriverInterrupt(Registers& r) {
     if (r.dx >= portCount) return;      // no such port: nothing answers
     int port = r.dx;
     if (r.ah() != 0x03) {

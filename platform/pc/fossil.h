@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/registers.h"
+
 constexpr int fossilDriverVector = 0x14;
 constexpr std::uint16_t fossilDriverSignature = 0x1954;
 
@@ -25,8 +27,8 @@ constexpr std::uint16_t fossilStatusAlways = 0x0008;
 
 // Queues empty, no port active.
 void fossilDriverReset();
-// The handler on vector 14h; it reads and answers interruptRegisters().
-void fossilDriverInterrupt();
+// The handler on vector 14h: reads and answers the registers of the call.
+void fossilDriverInterrupt(Registers& regs);
 // After the host lines were read: received bytes into the receive queues
 // of active ports, and with handOutput queued output handed to the lines as
 // far as they take it now.

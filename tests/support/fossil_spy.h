@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/bios.h"
+#include "platform/registers.h"
 #include "platform/pc/memory.h"
 
 inline std::string fossilBytesTaken(const Registers& before, const Registers& after) {

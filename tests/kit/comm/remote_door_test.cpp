@@ -14,8 +14,8 @@
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/system.h"
-#include "platform/testhost.h"
 #include "support/fossil_spy.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {
