@@ -156,7 +156,7 @@ void portOut(std::uint16_t port, std::uint8_t value) {
 namespace {
 
 // Like the processor's INT: flags saved, interrupts off, back after.
-[[gnu::noinline]] void runHandler(InterruptHandler handler, Registers& regs) {
+void runHandler(InterruptHandler handler, Registers& regs) {
     HandlerScope scope;
     currentRegisters = &regs;
     interruptFlag = false;
