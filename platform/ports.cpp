@@ -7,6 +7,7 @@
 #include "platform/pc/fossil.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
+#include "platform/system.h"
 #include "platform/testhost.h"
 
 namespace {
@@ -241,7 +242,7 @@ void portsInit() {
     pic8259Reset();
     uart8250Reset();
     fossilDriverReset();
-    linesInit();
+    linesInit({getEnv("DOOR_COM1"), getEnv("DOOR_COM2"), getEnv("DOOR_COM3"), getEnv("DOOR_COM4")});
     seenOutput = 0;
     quietBoundaries = 0;
     boundaryCount = 0;

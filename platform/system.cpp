@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/hooks.h"
+#include "platform/host/lines.h"
 #include "platform/host/runtime.h"
 #include "platform/host/signals.h"
 #include "platform/host/speaker.h"
@@ -44,6 +45,7 @@ std::uint32_t randSeed = 0;
 
 void runExitChain() {
     ending = true;
+    linesProgramEnding();
     chainRunning = true;
     int calls = 0;
     while (exitProc != nullptr && calls < maxExitHandlerCalls) {

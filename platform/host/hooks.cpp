@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/keyboard.h"
+#include "platform/host/lines.h"
 #include "platform/host/runtime.h"
 #include "platform/host/signals.h"
 #include "platform/system.h"
@@ -41,11 +42,13 @@ void addOnce(std::vector<T>& list, T item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 
-// Signals are acted on here, outside any hook. Once the program is ending a
-// SIGTERM or SIGINT changes nothing; a hang-up still drops its line, so that
+// Signals are acted on here, outside any hook. Each of them cuts short any
+// wait for the caller to take output. Once the program is ending a SIGTERM
+// or SIGINT no longer halts it; a hang-up still drops its line, so that
 // nothing waits on a caller who has gone.
 void actOnSignals() {
     if (hostTakeHangupSignal()) {
+        linesAbandonOutput();
         bool claimed = false;
         for (auto hook : hangupHooks) {
             if (hook()) {
@@ -56,6 +59,7 @@ void actOnSignals() {
         if (!claimed && !runtimeEnding()) halt(0);
     }
     int sig = hostTakeEndSignal();
+    if (sig != 0) linesAbandonOutput();
     if (sig != 0 && !runtimeEnding()) halt(128 + sig);
 }
 

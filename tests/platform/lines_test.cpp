@@ -16,6 +16,7 @@
 #include "platform/host/hooks.h"
 #include "platform/ports.h"
 #include "support/host_fixture.h"
+#include "support/line_settings.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ protected:
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
         keep(sv[0]);
         testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]) + options);
+        restartLinesFromEnv();
         EXPECT_TRUE(lineOpen(0));
         return keep(sv[1]);
     }
@@ -102,6 +104,7 @@ TEST_F(HostLinesTest, SettingsThatNameNoLine) {
     for (const Case& c : cases) {
         portsInit();
         testSetEnv("DOOR_COM1", c.setting);
+        restartLinesFromEnv();
         EXPECT_FALSE(lineOpen(0)) << c.setting;
         EXPECT_EQ(lineError(0), c.error) << c.setting;
         EXPECT_FALSE(lineCarrier(0));
@@ -128,6 +131,7 @@ TEST_F(HostLinesTest, PipeEndsAtEndOfFile) {
     ASSERT_EQ(pipe(p), 0);
     keep(p[0]);
     testSetEnv("DOOR_COM1", "fd:" + std::to_string(p[0]));
+    restartLinesFromEnv();
     ASSERT_TRUE(lineOpen(0));
     writeAll(p[1], "line\r");
     close(p[1]);
@@ -193,6 +197,7 @@ TEST_F(HostLinesTest, PtyLineIsRawWhileOpenAndCarrierDropsAtHangUp) {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     keep(slave);
     testSetEnv("DOOR_COM1", "fd:" + std::to_string(slave));
+    restartLinesFromEnv();
     ASSERT_TRUE(lineOpen(0));
     termios t{};
     tcgetattr(slave, &t);
@@ -224,6 +229,7 @@ TEST_F(HostLinesTest, SerialDeviceIsRawFromScratchWithTheSpeedOfTheFossilCall) {
     keep(master);
     keep(slave);
     testSetEnv("DOOR_COM1", ttyname(slave));
+    restartLinesFromEnv();
     Registers r;
     r.setAh(0x04);
     intr(0x14, r);
@@ -240,6 +246,7 @@ TEST_F(HostLinesTest, SerialDeviceIsRawFromScratchWithTheSpeedOfTheFossilCall) {
     // The UART's divisor sets the speed of its device too.
     portsInit();
     testSetEnv("DOOR_COM1", ttyname(slave));
+    restartLinesFromEnv();
     portOut(0x3FB, 0x83);
     portOut(0x3F8, 48);
     portOut(0x3F9, 0);
@@ -251,6 +258,7 @@ TEST_F(HostLinesTest, SerialDeviceIsRawFromScratchWithTheSpeedOfTheFossilCall) {
 TEST_F(HostLinesTest, ListenAcceptsOneCallerOnLoopbackAndOffersTelnetModes) {
     int port = freeLoopbackPort();
     testSetEnv("DOOR_COM1", "listen:" + std::to_string(port) + ",telnet");
+    restartLinesFromEnv();
     int caller = -1;
     std::thread dialer([&] {
         for (int tries = 0; tries < 200 && caller < 0; ++tries) {
@@ -288,6 +296,7 @@ TEST_F(HostLinesTest, TcpConnectsToTheNamedHost) {
     ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(listen(server, 1), 0);
     testSetEnv("DOOR_COM1", "tcp:127.0.0.1:" + std::to_string(port));
+    restartLinesFromEnv();
     ASSERT_TRUE(lineOpen(0)) << lineError(0);
     int peer = keep(accept(server, nullptr, nullptr));
     send(0, "out");

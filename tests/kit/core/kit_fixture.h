@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/testhost.h"
 #include "support/host_fixture.h"
+#include "support/line_settings.h"
 
 class KitTest : public HostTest {
 protected:
@@ -84,6 +85,7 @@ protected:
         line_ = sv[0];
         caller_ = sv[1];
         testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
+        restartLinesFromEnv();
         doorInfo.localMode = false;
         doorInfo.comPort = 1;
         selectFossil();
