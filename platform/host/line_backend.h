@@ -74,6 +74,7 @@ struct HostLine {
     std::int64_t hangupMs = 0;
     bool ended = false;
     bool dcdLow = false;      // the hang-up is DCD gone low, which may come back
+    bool graceEnded = false;  // the second after the hang-up is over, and the models told
     LineModemStatus deviceModem;
     TelnetInput telnet;
     Utf8Input utf8;

@@ -181,15 +181,14 @@ void lookForHangup(HostLine& line) {
 // carrier may have gone: either is news for a program about to wait.
 bool readInput(HostLine& line) {
     if (!line.open) return false;
-    if (line.hangupMs && graceOver(line)) {
+    if (line.hangupMs && !line.graceEnded && graceOver(line)) {
         // The rest of what the caller sent no longer counts. A modem whose
         // DCD went low may get it back: that line stays open.
-        if (line.dcdLow ? buffered(line) : (buffered(line) || !line.ended)) {
-            if (!line.dcdLow) markEnded(line);
-            line.inStart = line.inEnd = 0;
-            ++lineChangeCount;
-            return true;
-        }
+        if (!line.dcdLow) markEnded(line);
+        line.inStart = line.inEnd = 0;
+        line.graceEnded = true;
+        ++lineChangeCount;
+        return true;
     }
     if (line.ended) return false;
     ++lineChangeCount;
@@ -201,6 +200,7 @@ bool readInput(HostLine& line) {
     } else if (dcd && line.dcdLow) {
         line.dcdLow = false;
         line.hangupMs = 0;
+        line.graceEnded = false;
     }
     bool arrived = false;
     for (;;) {
@@ -344,6 +344,7 @@ void resetLine(HostLine& line) {
     line.ownsFds = line.writeIsSocket = line.readIsSocket = line.ended = line.watched = false;
     line.hangupMs = 0;
     line.dcdLow = false;
+    line.graceEnded = false;
     line.deviceModem = LineModemStatus{};
     line.telnet = TelnetInput{};
     line.utf8 = Utf8Input{};

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -387,4 +388,69 @@ TEST_F(HostLinesTest, HandedOverLineLeavesStandardDescriptorsToTheLocalScreen) {
     portsHandOverLine(0, sv[0]);
     EXPECT_FALSE(hostFdIsCallerLine(0));
     EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
+}
+
+TEST_F(HostLinesTest, CarrierOutlivesAHangUpBySecondAtMostWhateverIsUnread) {
+    // A short paste fits the line's buffer; a long one waits in the kernel
+    // behind it, and the hang-up is seen all the same.
+    for (std::size_t pasted : {100u, 20000u}) {
+        portsInit();
+        int peer = socketLine();
+        writeAll(peer, std::string(pasted, 'k'));
+        close(peer);
+        fds_.pop_back();
+        linesPoll();
+        std::uint8_t some[10];
+        EXPECT_EQ(lineReceive(0, some, sizeof some), sizeof some);
+        linesPoll();
+        EXPECT_TRUE(lineCarrier(0)) << pasted << ": what came before the hang-up comes first";
+        EXPECT_TRUE(lineHangupGrace(0)) << pasted;
+        usleep(1050 * 1000);
+        std::uint32_t before = lineChangeCount;
+        linesPoll();
+        EXPECT_NE(lineChangeCount, before) << "the models learn that the grace is over";
+        EXPECT_FALSE(lineCarrier(0)) << pasted;
+        EXPECT_FALSE(lineHangupGrace(0)) << pasted;
+        EXPECT_EQ(lineAvailable(0), 0u) << pasted;
+    }
+}
+
+TEST_F(HostLinesTest, FossilQueueKeepsTheCarrierOnlyForTheGrace) {
+    int peer = socketLine();
+    Registers r;
+    r.setAh(0x04);
+    intr(0x14, r);
+    ASSERT_EQ(r.ax, 0x1954);
+    writeAll(peer, "typed ahead\r");
+    close(peer);
+    fds_.pop_back();
+    linesPoll();
+    auto status = [] {
+        Registers s;
+        s.setAh(0x03);
+        intr(0x14, s);
+        return s.ax;
+    };
+    EXPECT_EQ(status() & 0x0180, 0x0180) << "data ready, carrier";
+    EXPECT_EQ(lineAvailable(0), 0u) << "the FOSSIL holds the bytes now";
+    usleep(1050 * 1000);
+    linesPoll();
+    EXPECT_EQ(status() & 0x0180, 0x0100) << "data ready, no carrier";
+}
+
+TEST_F(HostLinesTest, AbandonedOutputIsDroppedInsteadOfWaitedFor) {
+    int peer = socketLine();
+    (void)peer;     // a caller who stopped reading
+    std::string big(600000, 'x');
+    const auto* data = reinterpret_cast<const std::uint8_t*>(big.data());
+    std::size_t queued = 0;
+    while (std::size_t n = lineSend(0, data, lineBatchSize, LineWait::noWait)) queued += n;
+    EXPECT_TRUE(lineOutputHeld(0));
+    linesAbandonOutput();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lineSend(0, data, big.size(), LineWait::wait), big.size());
+    lineDrain(0, LineWait::atExit);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(lineOutputHeld(0));
+    EXPECT_TRUE(lineCarrier(0)) << "the caller is still there";
 }
