@@ -525,7 +525,11 @@ void lineSetModemControl(int port, bool dtr, bool rts) {
     if (lineIsOpen(port)) lines[port].ops->setModemControl(lines[port], dtr, rts);
 }
 
-bool linesBusy() { return busyDepth > 0; }
+// A signal acted on inside a line's wait may end the program there, and its
+// exit chain then waits, for the UART's ring to empty say, through the
+// models' boundary. Once output is abandoned nothing in a line waits any
+// more, and the models may come in.
+bool linesBusy() { return busyDepth > 0 && !outputAbandoned; }
 
 void linesRestore() {
     for (HostLine& line : lines) {

@@ -127,8 +127,9 @@ protected:
 // A caller who stopped reading while a 3 MB header was on its way: each end
 // signal ends the door at once, with its exit code, the files whole.
 TEST_P(RemoteLines, EndSignalEndsTheDoorAtOnceWhileTheCallerStoppedReading) {
+    // Colour art that moves with CR alone: no line feed, so no page pause.
     std::string header;
-    while (header.size() < 3 * 1024 * 1024) header += "\x1b[1;3" + std::to_string(header.size() % 7) + "m0123456789 stalled\r\n";
+    while (header.size() < 3 * 1024 * 1024) header += "\x1b[1;3" + std::to_string(header.size() % 7) + "m0123456789 stalled\r";
     dir_.write("VELTOR.1", header);
     const struct {
         int signal;

@@ -28,7 +28,7 @@ std::string readAll(int fd, int quietMs = 50) {
     while (poll(&p, 1, quietMs) > 0) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) break;
-        got.append(buf, n);
+        got.append(buf, static_cast<std::size_t>(n));
     }
     return got;
 }
@@ -266,7 +266,7 @@ TEST_F(HostLinesTest, ListenAcceptsOneCallerOnLoopbackAndOffersTelnetModes) {
             int fd = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in addr{};
             addr.sin_family = AF_INET;
-            addr.sin_port = htons(port);
+            addr.sin_port = htons(static_cast<std::uint16_t>(port));
             addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
                 caller = fd;
@@ -292,7 +292,7 @@ TEST_F(HostLinesTest, TcpConnectsToTheNamedHost) {
     int server = keep(socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(listen(server, 1), 0);
