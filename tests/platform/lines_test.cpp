@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/host/hooks.h"
+#include "platform/host/line_backend.h"
 #include "platform/ports.h"
 #include "support/host_fixture.h"
 #include "support/line_settings.h"
@@ -453,4 +454,44 @@ TEST_F(HostLinesTest, AbandonedOutputIsDroppedInsteadOfWaitedFor) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_FALSE(lineOutputHeld(0));
     EXPECT_TRUE(lineCarrier(0)) << "the caller is still there";
+}
+
+TEST(LineSettingText, OptionsCombineInAnyOrderOnAnyLine) {
+    struct Case {
+        const char* text;
+        LineKind kind;
+        const char* target;
+        bool telnet, raw, clocal, utf8;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"stdio,utf8,telnet", LineKind::stdio, "", true, false, false, true, ""},
+        {"fd:3,RAW,Utf8,clocal", LineKind::fd, "3", false, true, true, true, ""},
+        {"/dev/ttyS0,clocal,utf8", LineKind::device, "/dev/ttyS0", false, false, true, true, ""},
+        {"tcp:bbs.example:23,,telnet,", LineKind::tcp, "bbs.example:23", true, false, false, false, ""},
+        {",utf8", LineKind::stdio, "", false, false, false, true, ""},
+        {"listen:2323,telnet,raw", LineKind::listen, "2323", true, true, false, false,
+         "options telnet and raw exclude each other"},
+        {"none,utf8,fast", LineKind::none, "", false, false, false, true, "unknown option \"fast\""},
+    };
+    for (const Case& c : cases) {
+        LineSetting s = lineParseSetting(c.text);
+        EXPECT_EQ(s.kind, c.kind) << c.text;
+        EXPECT_EQ(s.target, c.target) << c.text;
+        EXPECT_EQ(s.telnet, c.telnet) << c.text;
+        EXPECT_EQ(s.raw, c.raw) << c.text;
+        EXPECT_EQ(s.clocal, c.clocal) << c.text;
+        EXPECT_EQ(s.utf8, c.utf8) << c.text;
+        EXPECT_EQ(s.error, c.error) << c.text;
+    }
+}
+
+TEST_F(HostLinesTest, Utf8LineConvertsBothWaysWithTelnet) {
+    int peer = socketLine(",utf8,telnet");
+    send(0, "\xDB\xFF" "a");
+    EXPECT_EQ(readAll(peer), "\xE2\x96\x88\xC2\xA0" "a") << "UTF-8 has no 0xFF to double";
+    writeAll(peer, "caf\xC3\xFF\xFB\x01\xA9 \xE2\x82");     // negotiation inside a character
+    EXPECT_EQ(received(0), "caf\x82 ");
+    writeAll(peer, "\xAC!");
+    EXPECT_EQ(received(0), "?!");
 }
