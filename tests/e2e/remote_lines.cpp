@@ -158,19 +158,21 @@ TEST_P(RemoteLines, EndSignalEndsTheDoorAtOnceWhileTheCallerStoppedReading) {
 // The caller pastes far more than a line and hangs up: the door ends within
 // the second's grace, storing nothing.
 TEST_P(RemoteLines, HangUpAfterAPasteEndsTheCallWithinASecond) {
-    DoorProcess door(spec(CallerLine::stdioSocket));
-    waitForPrompt(door);
-    std::string paste;
-    for (int i = 0; i < 400; ++i) paste += static_cast<char>('a' + i % 26);
-    door.sendCaller(paste);
-    door.hangUpCaller();
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(door.waitExit(15000));
-    double seconds = secondsSince(start);
-    std::printf("[ figure ] 400-key paste, then a hang-up: ended %.3f s after it\n", seconds);
-    EXPECT_LT(seconds, 2.0);
-    EXPECT_EQ(door.exitCode(), 0);
-    expectFilesUntouched();
+    for (std::size_t keys : {400u, 100000u}) {
+        DoorProcess door(spec(CallerLine::stdioSocket));
+        waitForPrompt(door);
+        std::string paste;
+        for (std::size_t i = 0; i < keys; ++i) paste += static_cast<char>('a' + i % 26);
+        door.sendCaller(paste);
+        door.hangUpCaller();
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(door.waitExit(15000)) << keys;
+        double seconds = secondsSince(start);
+        std::printf("[ figure ] %zu-key paste, then a hang-up: ended %.3f s after it\n", keys, seconds);
+        EXPECT_LT(seconds, 2.0) << keys;
+        EXPECT_EQ(door.exitCode(), 0) << keys;
+        expectFilesUntouched();
+    }
 }
 
 // Telnet negotiation from the caller's client, among the keys and split
