@@ -3,6 +3,7 @@
 // common. Only the host lines' own files include this header.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,6 +48,10 @@ struct LineOps {
     bool (*open)(HostLine& line);
     // A terminal on the line is put in raw mode while the door has it.
     bool rawTerminal;
+    // What the peer has sent, and handing it bytes, without waiting: as
+    // read(2) and write(2) answer (-1 with EAGAIN when nothing goes now).
+    ssize_t (*read)(HostLine& line, std::uint8_t* to, std::size_t max);
+    ssize_t (*write)(HostLine& line, const std::uint8_t* data, std::size_t n);
     // Reads the modem lines, before the line is read.
     void (*refreshModem)(HostLine& line);
     // The modem lines while the peer has not hung up.
@@ -94,6 +99,11 @@ std::string lineSettingOptions(const std::string& text);
 
 // The line of a port, 0 (COM1) to lineCount - 1.
 HostLine& hostLine(int port);
+
+// Reading and writing a descriptor of any kind: a socket without a signal
+// for a peer that has gone.
+ssize_t lineReadDescriptor(HostLine& line, std::uint8_t* to, std::size_t max);
+ssize_t lineWriteDescriptor(HostLine& line, const std::uint8_t* data, std::size_t n);
 
 // The operations of a kind that needs none of its own.
 void lineNoModem(HostLine& line);

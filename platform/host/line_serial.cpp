@@ -113,4 +113,5 @@ void setModemControl(HostLine& line, bool dtr, bool rts) {
 
 }  // namespace
 
-const LineOps lineSerialOps = {openSerial, false, refreshModem, modemLines, setSpeed, setFrame, setModemControl};
+const LineOps lineSerialOps = {openSerial, false,    lineReadDescriptor, lineWriteDescriptor, refreshModem,
+                               modemLines, setSpeed, setFrame,           setModemControl};

@@ -148,5 +148,7 @@ bool openListen(HostLine& line) {
 
 }  // namespace
 
-const LineOps lineTcpOps = {openTcp, true, lineNoModem, lineStreamModem, lineNoSpeed, lineNoFrame, lineNoModemControl};
-const LineOps lineListenOps = {openListen, true, lineNoModem, lineStreamModem, lineNoSpeed, lineNoFrame, lineNoModemControl};
+const LineOps lineTcpOps = {openTcp,         true,        lineReadDescriptor, lineWriteDescriptor, lineNoModem,
+                            lineStreamModem, lineNoSpeed, lineNoFrame,       lineNoModemControl};
+const LineOps lineListenOps = {openListen,      true,        lineReadDescriptor, lineWriteDescriptor, lineNoModem,
+                               lineStreamModem, lineNoSpeed, lineNoFrame,       lineNoModemControl};

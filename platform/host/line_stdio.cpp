@@ -2,6 +2,7 @@
 // (stdio), an inherited descriptor (fd:N); and the attaching of a
 // descriptor that every kind of line goes through.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -74,8 +75,21 @@ bool isSocket(int fd) {
 
 }  // namespace
 
-const LineOps lineStdioOps = {openStdio, true, lineNoModem, lineStreamModem, lineNoSpeed, lineNoFrame, lineNoModemControl};
-const LineOps lineFdOps = {openFd, true, lineNoModem, lineStreamModem, lineNoSpeed, lineNoFrame, lineNoModemControl};
+const LineOps lineStdioOps = {openStdio,   true,        lineReadDescriptor, lineWriteDescriptor, lineNoModem,
+                              lineStreamModem, lineNoSpeed, lineNoFrame,       lineNoModemControl};
+const LineOps lineFdOps = {openFd,          true,        lineReadDescriptor, lineWriteDescriptor, lineNoModem,
+                           lineStreamModem, lineNoSpeed, lineNoFrame,       lineNoModemControl};
+
+// Standard input and output, or an inherited descriptor, may be a socket, a
+// pipe or a terminal.
+ssize_t lineReadDescriptor(HostLine& line, std::uint8_t* to, std::size_t max) {
+    return line.readIsSocket ? ::recv(line.readFd, to, max, MSG_DONTWAIT) : ::read(line.readFd, to, max);
+}
+
+ssize_t lineWriteDescriptor(HostLine& line, const std::uint8_t* data, std::size_t n) {
+    return line.writeIsSocket ? ::send(line.writeFd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT)
+                              : ::write(line.writeFd, data, n);
+}
 
 bool lineAttach(HostLine& line, int readFd, int writeFd, bool owns) {
     if (fcntl(readFd, F_GETFL) < 0 || fcntl(writeFd, F_GETFL) < 0) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -220,7 +219,7 @@ bool readInput(HostLine& line) {
         }
         std::uint8_t* to = line.in + line.inEnd;
         std::uint8_t* at = to + inputSpare(line);
-        ssize_t n = line.readIsSocket ? ::recv(line.readFd, at, room, MSG_DONTWAIT) : ::read(line.readFd, at, room);
+        ssize_t n = line.ops->read(line, at, room);
         if (n > 0) {
             std::size_t kept = filterInput(line, to, static_cast<std::size_t>(n));
             line.inEnd += kept;
@@ -283,8 +282,7 @@ bool flushHeld(HostLine& line, LineWait wait) {
         if (!line.open || line.ended) return true;
         const std::uint8_t* data = line.held + line.heldStart;
         std::size_t n = line.heldEnd - line.heldStart;
-        ssize_t w = line.writeIsSocket ? ::send(line.writeFd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT)
-                                       : ::write(line.writeFd, data, n);
+        ssize_t w = line.ops->write(line, data, n);
         if (w > 0) {
             line.heldStart += static_cast<std::size_t>(w);
             continue;
