@@ -17,8 +17,9 @@
 namespace {
 
 constexpr int exitWaitMs = 3000;
-// Once the program is ending, signals no longer end it: a peer that takes
-// nothing for this long is given up rather than holding the node forever.
+// Once the program is ending (hostProgramEnding), signals no longer end it:
+// a peer that takes nothing for this long is given up rather than holding
+// the node forever.
 constexpr int endingWaitMs = 10000;
 // What a caller sent before hanging up is still the caller's, but for this
 // long at most: a hang-up after a long paste must not hold the node while
@@ -37,7 +38,6 @@ HandOver handOvers[lineCount];
 int openCount = 0;
 int busyDepth = 0;
 bool hangupHookAdded = false;
-bool programEnding = false;
 bool outputAbandoned = false;
 int registeredFds[2 * lineCount];
 int registeredCount = 0;
@@ -275,7 +275,7 @@ bool flushHeld(HostLine& line, LineWait wait) {
     std::int64_t deadline = 0;
     if (wait == LineWait::atExit) {
         deadline = nowMs() + exitWaitMs;
-    } else if (wait == LineWait::wait && programEnding) {
+    } else if (wait == LineWait::wait && hostProgramEnding()) {
         deadline = nowMs() + endingWaitMs;
     }
     while (line.heldStart < line.heldEnd) {
@@ -377,7 +377,7 @@ void linesInit(const std::array<std::string, lineCount>& settings) {
         settingTexts[port] = settings[static_cast<std::size_t>(port)];
         handOvers[port] = HandOver{};
     }
-    programEnding = outputAbandoned = false;
+    outputAbandoned = false;
     registerSettingFds();
 }
 
@@ -506,8 +506,6 @@ bool lineOutputHeld(int port) {
 void lineDrain(int port, LineWait wait) {
     if (lineIsOpen(port)) flushHeld(lines[port], wait);
 }
-
-void linesProgramEnding() { programEnding = true; }
 
 void linesAbandonOutput() { outputAbandoned = true; }
 

@@ -82,9 +82,6 @@ bool lineOutputHeld(int port);
 // Hands the held output to the peer: waits as `wait` says.
 void lineDrain(int port, LineWait wait);
 
-// The program has begun to end (its exit chain runs): a transmit that waits
-// for a peer that takes nothing gives up after 10 s.
-void linesProgramEnding();
 // The program was told to end (a signal, a hang-up): from now on the lines
 // hand the peer what it takes at once and drop the rest; nothing waits.
 void linesAbandonOutput();
