@@ -65,24 +65,27 @@ public:
         return peer_ >= 0;
     }
     void send(const std::string& bytes) const { ASSERT_EQ(write(peer_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    // What has arrived, until nothing more comes for `quietMs`.
-    std::string receive(DoorProcess& door, int quietMs = 300) {
-        std::string got;
+    // Reads what arrives until it holds `text` (true) or `timeoutMs` passes.
+    bool receiveUntil(DoorProcess& door, const std::string& text, int timeoutMs = 20000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         char buf[4096];
-        for (;;) {
+        while (received_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
             door.pump(0);
             pollfd p{peer_, POLLIN, 0};
-            if (poll(&p, 1, quietMs) <= 0) return got;
+            if (poll(&p, 1, 20) <= 0) continue;
             ssize_t n = read(peer_, buf, sizeof buf);
-            if (n <= 0) return got;
-            got.append(buf, static_cast<std::size_t>(n));
+            if (n <= 0) return false;
+            received_.append(buf, static_cast<std::size_t>(n));
         }
+        return true;
     }
 
 private:
     int listener_ = -1;
     int peer_ = -1;
     int port_ = 0;
+    std::string received_;
 };
 
 enum class Backend { fossil, internal };
@@ -195,7 +198,7 @@ TEST_P(RemoteLines, TelnetNegotiationAmongTheKeysLeavesTheTypedLine) {
         DoorProcess door(s);
         if (overTcp) {
             ASSERT_TRUE(caller.accept(door));
-            ASSERT_NE(caller.receive(door, 500).find("to abort and return to BBS."), std::string::npos);
+            ASSERT_TRUE(caller.receiveUntil(door, "to abort and return to BBS."));
             for (std::size_t at = 0; at < typed.size(); at += 5) caller.send(typed.substr(at, 5));
         } else {
             waitForPrompt(door);
