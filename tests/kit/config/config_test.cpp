@@ -80,6 +80,7 @@ TEST_F(ReadConfig, BbsTypeWords) {
         {"pcb12", BbsType::pcboard12}, {"wwiv", BbsType::wwiv},       {"quick", BbsType::rbbs},
         {"RBBS", BbsType::rbbs},       {"phoenix", BbsType::phoenix}, {"WildCat", BbsType::wildcat},
         {"DOORSYS", BbsType::doorSys}, {"spitfire", BbsType::spitfire}, {"2am", BbsType::twoAm},
+        {"Door32", BbsType::door32},
     };
     for (const auto& [word, type] : words) {
         EXPECT_EQ(readConfig(std::string("BBSTYPE ") + word + "\r\n"), -1) << word;
