@@ -1,5 +1,6 @@
 #include "kit/core/input.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kit/comm/port.h"
@@ -7,6 +8,7 @@
 #include "kit/core/doorinfo.h"
 #include "kit/core/hotkeys.h"
 #include "kit/core/output.h"
+#include "kit/core/startup.h"
 #include "kit/core/status.h"
 #include "platform/console.h"
 #include "platform/controlchars.h"
@@ -34,9 +36,34 @@ constexpr int idleWaitMs = 60000;
 
 constexpr int keyPauseMs = 20;
 
+// Most terminals send DEL for their Backspace key.
+constexpr char deleteKey = 127;
+
+// When the silent caller of a remote call is let go (dosMilliseconds).
+std::int64_t inactivityDeadline = 0;
+
+bool inactivityWatched() {
+    return !doorInfo.localMode && doorInfo.inactivitySeconds != 0;
+}
+
+void restartInactivityClock() {
+    inactivityDeadline = dosMilliseconds() + std::int64_t{doorInfo.inactivitySeconds} * 1000;
+}
+
+[[noreturn]] void endForInactivity() {
+    writeLine("");
+    writeLine("*** Inactive too long, back to BBS ***");
+    doorSetEndReason("inactivity");
+    halt(0);
+}
+
 bool inInputFilter(unsigned char c) {
     return (c >= 1 && c <= 7) || c == 10 || c == 11 || c == 12 || (c >= 14 && c <= 31) || c == 127 ||
            c == 255;
+}
+
+char filteredKey(char c) {
+    return inInputFilter(static_cast<unsigned char>(c)) ? '.' : c;
 }
 
 // Step 3 of a pass: a key from the local keyboard, 0 when it was taken by a
@@ -70,6 +97,8 @@ char waitKey() {
     lastKeyRemote = false;
     bool firstPass = true;
     std::int64_t nextRefresh = 0;
+    bool watchInactivity = inactivityWatched();
+    if (watchInactivity) restartInactivityClock();
     for (;;) {
         if (!doorInfo.localMode && !carrierPresent()) {
             consoleWriteLine("");
@@ -77,12 +106,20 @@ char waitKey() {
             halt(0);
         }
         char key = 0;
+        bool activity = false;
         if (!doorInfo.localMode && remoteKey(key)) {
+            activity = true;
             if (key != 0) lastKeyRemote = true;
         }
         // A local key waits for the next pass when the caller's came first,
         // so neither is lost.
-        if (key == 0 && consoleKeyPressed()) key = localKey();
+        if (key == 0 && consoleKeyPressed()) {
+            key = localKey();
+            activity = true;
+        }
+        // A sysop key may have run a chat or a shell meanwhile: the caller's
+        // silence counts from now.
+        if (activity && watchInactivity) restartInactivityClock();
         if (doorInfo.statusLineOn) {
             std::int64_t now = dosMilliseconds();
             if (firstPass || now >= nextRefresh) {
@@ -93,12 +130,12 @@ char waitKey() {
         firstPass = false;
         if (key != 0) return key;
 
-        int waitMs = idleWaitMs;
-        if (doorInfo.statusLineOn) {
-            std::int64_t left = nextRefresh - dosMilliseconds();
-            waitMs = left < 0 ? 0 : static_cast<int>(left);
-        }
-        platformWaitForInput(waitMs);
+        std::int64_t now = dosMilliseconds();
+        if (watchInactivity && now >= inactivityDeadline) endForInactivity();
+        std::int64_t wakeAt = now + idleWaitMs;
+        if (doorInfo.statusLineOn) wakeAt = std::min(wakeAt, nextRefresh);
+        if (watchInactivity) wakeAt = std::min(wakeAt, inactivityDeadline);
+        platformWaitForInput(wakeAt <= now ? 0 : static_cast<int>(wakeAt - now));
     }
 }
 
@@ -133,8 +170,10 @@ char getKey() {
                     k = ctrlA;
                     stuffedKeys = keyMacro;
                 }
-                // Gives the rest of an escape sequence time to arrive.
-                dosDelay(keyPauseMs);
+                // An ESC may be the start of a cursor key whose rest is
+                // still on its way: give it a moment, but only then, so
+                // that typed-ahead and pasted keys are taken at once.
+                if (k == escape && !keyAvailable()) dosDelay(keyPauseMs);
                 if (k == escape && keyAvailable()) {
                     char k2 = waitKey();
                     if (k2 == '[') {
@@ -161,8 +200,7 @@ char getKey() {
 }
 
 char getInputKey() {
-    char c = getKey();
-    return inInputFilter(static_cast<unsigned char>(c)) ? '.' : c;
+    return filteredKey(getKey());
 }
 
 void lineInput(String& text, int maxLen, bool showField) {
@@ -193,7 +231,8 @@ void lineInput(String& text, int maxLen, bool showField) {
     text.clear();
     char c;
     do {
-        c = getInputKey();
+        c = getKey();
+        c = c == deleteKey ? backspace : filteredKey(c);
         if (c != backspace && c != carriageReturn && text.size() < limit) {
             text += c;
             writeText(std::string_view(&c, 1));
