@@ -1,11 +1,17 @@
 // The nine drop-file readers, on files as the BBS packages write them and on
 // the odd lines each layout can hold.
+#include <poll.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "kit/comm/port.h"
 #include "kit/config/dropfile.h"
 #include "kit/config/dropfiles/callinfo.h"
 #include "kit/config/dropfiles/chaintxt.h"
@@ -16,6 +22,7 @@
 #include "kit/config/dropfiles/jumper.h"
 #include "kit/config/dropfiles/pcboard.h"
 #include "kit/config/dropfiles/sfdoors.h"
+#include "kit/core/output.h"
 #include "platform/testhost.h"
 #include "tests/kit/config/config_support.h"
 
@@ -160,6 +167,48 @@ TEST_F(Reader, Door32AsHostsWriteIt) {
         EXPECT_EQ(doorInfo.timeLeft, c.timeLeft);
         EXPECT_EQ(doorInfo.graphicsMode, c.graphics);
         EXPECT_EQ(doorInfo.nodeNumber, c.node);
+    }
+}
+
+// The handle of line 2 becomes COM1's line when the comm type is serial or
+// telnet; with comm type 0 (WWIV 5 writes its own telnet socket there) the
+// port keeps the line of its setting, and the socket is left alone.
+TEST_F(Reader, Door32HandsTheSocketToThePortOnlyForSerialAndTelnet) {
+    struct Case {
+        const char* what;
+        const char* commType;
+        bool handedOver;
+    };
+    const Case cases[] = {{"telnet", "2", true}, {"serial", "1", true}, {"standard I/O", "0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testHostReset();
+        int handed[2], setting[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, handed), 0);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, setting), 0);
+        testSetEnv("DOOR_COM1", "fd:" + std::to_string(setting[0]));
+        writeFile("DOOR32.SYS", std::string(c.commType) + "\n" + std::to_string(handed[0]) +
+                                    "\n38400\nWWIV 5.9\n1\nJohn Doe\nJD\n100\n600\n1\n1\n");
+        EXPECT_EQ(startUp("BBSTYPE DOOR32\r\n", [] {
+                      selectFossil();
+                      openPort(doorInfo.comPort);
+                      sendString("hello");
+                      flushOutput();
+                      closePort();
+                  }),
+                  -1);
+        EXPECT_TRUE(portOpened);
+        auto received = [](int fd) {
+            char buf[64];
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) return std::string();
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+        };
+        EXPECT_EQ(received(handed[1]), c.handedOver ? "hello" : "");
+        EXPECT_EQ(received(setting[1]), c.handedOver ? "" : "hello");
+        EXPECT_NE(fcntl(handed[0], F_GETFD), -1) << "the door never closes a descriptor it was given";
+        for (int fd : {handed[0], handed[1], setting[0], setting[1]}) close(fd);
     }
 }
 
