@@ -53,6 +53,8 @@ void restartInactivityClock() {
 [[noreturn]] void endForInactivity() {
     writeLine("");
     writeLine("*** Inactive too long, back to BBS ***");
+    // Drawn now: the exit handler clears the local screen without a wait.
+    consoleFlush();
     doorSetEndReason("inactivity");
     halt(0);
 }
