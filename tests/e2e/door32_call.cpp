@@ -53,11 +53,13 @@ protected:
         return s;
     }
 
-    // The prompt, a typed line, the goodbye and exit code 0.
-    void storeALine(DoorProcess& door, const std::string& line) {
+    // The prompt, a typed line, the goodbye and exit code 0; the line as
+    // stored when the keys edit it.
+    void storeALine(DoorProcess& door, const std::string& typed, std::string line = "") {
+        if (line.empty()) line = typed;
         ASSERT_TRUE(door.waitForCallerText("to abort and return to BBS.", 20000)) << door.callerScreen().text();
         EXPECT_TRUE(door.callerScreen().contains("THE WALL OF LINES"));
-        door.sendCaller(line + "\r");
+        door.sendCaller(typed + "\r");
         ASSERT_TRUE(door.waitForCallerText("Back to Far Hills BBS...")) << door.callerScreen().text();
         ASSERT_TRUE(door.waitExit());
         EXPECT_EQ(door.exitCode(), 0);
@@ -129,6 +131,30 @@ TEST_F(Door32Call, HostsThatKeepTheCallerOnStandardInputAndOutput) {
             EXPECT_EQ(door.straySent(), "");
         }
     }
+}
+
+// A telnet client's Backspace is DEL; and a line pasted and sent in the
+// same packet as the hang-up is still read whole and stored.
+TEST_F(Door32Call, DelEditsAndALineSentWithTheHangUpIsStored) {
+    dir_.write("door32.sys",
+               "2\r\n5\r\n38400\r\nMystic BBS v1.12 A48\r\n12\r\nJames Coyle\r\ng00r00\r\n255\r\n58\r\n1\r\n3\r\n");
+    DoorSpec s = spec(CallerLine::handedSocket);
+    s.callerFd = 5;
+    {
+        DoorProcess door(s);
+        storeALine(door, "abcX\x7fY", "abcY");
+        EXPECT_TRUE(door.callerScreen().contains("\xFE abcY")) << door.callerScreen().text();
+    }
+    std::string pasted;
+    for (int i = 0; i < 70; ++i) pasted += static_cast<char>('A' + i % 26);
+    dir_.write("VELTOR.dat", oldList);
+    DoorProcess door(s);
+    ASSERT_TRUE(door.waitForCallerText("to abort and return to BBS.", 20000)) << door.callerScreen().text();
+    door.sendCaller(pasted + "\r");
+    door.hangUpCaller();
+    ASSERT_TRUE(door.waitExit());
+    EXPECT_EQ(door.exitCode(), 0);
+    EXPECT_EQ(dir_.read("VELTOR.dat"), oldList + listPrefix + pasted + "\r\n");
 }
 
 }  // namespace
