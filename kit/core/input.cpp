@@ -51,6 +51,7 @@ void restartInactivityClock() {
 }
 
 [[noreturn]] void endForInactivity() {
+    pagePauseOn = false;   // no "more" prompt that waits for the silent caller again
     writeLine("");
     writeLine("*** Inactive too long, back to BBS ***");
     // Drawn now: the exit handler clears the local screen without a wait.
