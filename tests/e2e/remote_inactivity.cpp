@@ -95,6 +95,6 @@ TEST_P(RemoteInactivity, KeysInTimeKeepTheCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusLine, RemoteInactivity, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+                         [](const testing::TestParamInfo<bool>& statusOn) { return statusOn.param ? "On" : "Off"; });
 
 }  // namespace
