@@ -106,6 +106,7 @@ char waitKey() {
         if (!doorInfo.localMode && !carrierPresent()) {
             consoleWriteLine("");
             consoleLogLine("*** No carrier, back to BBS ***");
+            doorSetEndReason("carrier lost");
             halt(0);
         }
         char key = 0;

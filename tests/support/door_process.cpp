@@ -1,4 +1,5 @@
 #include "support/door_process.h"
+#include "support/unprivileged.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -206,6 +207,7 @@ void DoorProcess::start() {
             stdoutOpen_ = false;
         }
         childIn = childOut = callerRemote;
+        if (spec_.stderrOnCallerLine) childErr = callerRemote;
     } else if (spec_.caller == CallerLine::fdSocket || spec_.caller == CallerLine::handedSocket ||
                spec_.caller == CallerLine::handedTcp) {
         childCaller = callerRemote;
@@ -250,6 +252,7 @@ void DoorProcess::start() {
     bool controlling = spec_.sysopTerminal;
     int callerTarget = spec_.callerFd;
     int strayTarget = spec_.strayFd;
+    bool unprivileged = spec_.unprivileged;
 
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("DoorProcess: fork failed");
@@ -275,6 +278,7 @@ void DoorProcess::start() {
         for (int fd = 3; fd < 1024; ++fd)
             if (!(cal >= 0 && fd == callerTarget) && !(stray >= 0 && fd == strayTarget)) close(fd);
         if (chdir(dir) != 0) _exit(126);
+        if (unprivileged && !dropPrivileges()) _exit(125);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

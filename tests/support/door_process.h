@@ -52,6 +52,13 @@ struct DoorSpec {
     // A socket inherited as fd `strayFd` that nothing names (a host's own
     // socket, which the program must leave alone); -1: none.
     int strayFd = -1;
+    // Standard error on the caller's line too (a stdio caller), as hosts
+    // that start a door on a pty of their own do.
+    bool stderrOnCallerLine = false;
+    // Run as a user who may only read what it does not own: as root the
+    // child drops to nobody/nogroup before it starts the program (see
+    // support/unprivileged.h), so the files it needs must allow that user.
+    bool unprivileged = false;
 };
 
 class DoorProcess {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/config/cmdline.h"
 #include "kit/config/config.h"
 #include "kit/config/dropfile.h"
 #include "kit/config/dropfiles/droplines.h"
@@ -28,7 +29,7 @@ std::int64_t numberOfLine(const DropLines& file, int n) {
 bool nodeSwitchGiven() {
     for (int i = 1; i <= paramCount(); ++i) {
         std::string argument = upperCase(paramStr(i));
-        if (argument.size() >= 2 && argument[0] == '/' && argument[1] == 'N') return true;
+        if (isSwitch(argument) && argument[1] == 'N') return true;
     }
     return false;
 }
