@@ -60,10 +60,13 @@ protected:
 };
 
 TEST_P(RemoteInactivity, ASilentCallerIsLetGo) {
-    DoorProcess door(spec());
+    DoorSpec s = spec();
+    s.captureStderr = true;
+    DoorProcess door(s);
     ASSERT_TRUE(door.waitForCallerText("to abort and return to BBS.", 20000)) << door.callerScreen().text();
     auto prompt = std::chrono::steady_clock::now();
     ASSERT_TRUE(door.waitExit(10000));
+    EXPECT_NE(door.standardError().find("veltor: node 1: inactivity"), std::string::npos) << door.standardError();
     double waited = secondsSince(prompt);
     EXPECT_EQ(door.exitCode(), 0);
     EXPECT_GT(waited, 1.5);
