@@ -23,7 +23,7 @@
 #include "kit/config/dropfiles/pcboard.h"
 #include "kit/config/dropfiles/sfdoors.h"
 #include "kit/core/output.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
 
 namespace {
