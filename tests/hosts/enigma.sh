@@ -1,0 +1,309 @@
+#!/usr/bin/env bash
+# Real calls to the door under an ENiGMA½ BBS, one for each entry of
+# docs/hosts/enigma.md. Not part of .ci/run: it needs ENiGMA's sources and
+# takes a few minutes.
+#
+#   tests/hosts/enigma.sh ENIGMA BUFFERS [WORKDIR]
+#
+# ENIGMA: a git checkout, a bare git directory or a git URL of ENiGMA½
+# (github:NuSkooler/enigma-bbs); BUFFERS: the same for its dependency
+# "buffers" (github:NuSkooler/node-buffers), which telnet-socket names by
+# its git address only. WORKDIR: a scratch directory outside the source tree
+# (default: a new one under /tmp); it is left behind for a look afterwards.
+#
+# Needs: node 20 or later with npm and the npm registry, git, python3, a C++
+# toolchain (for node-pty and better-sqlite3, built from source) and the
+# node headers (/usr/include/node, as Debian's nodejs package or the
+# official tarball installs them), cmake.
+#
+# What it does: clones both into WORKDIR, installs ENiGMA's dependencies
+# (see install_enigma below for the changes that takes), writes a headless
+# configuration with telnet on a free loopback port and one caller, builds
+# veltor from this tree (build/rel, Release), makes a door directory per
+# entry from demo/, starts the BBS, and calls each entry with a scripted
+# telnet client: header, a typed line, VELTOR.dat and VELTOR.ans, back at the
+# menu. Then a hang-up in the middle of a call in each I/O mode: the door
+# must end within 5 s and the node must be free for the next call. Two probe
+# entries record what ENiGMA hands a door (descriptors, environment, drop
+# files, signals) under WORKDIR/probe-*. Prints PASS or FAIL per entry and
+# exits 1 if any failed.
+set -uo pipefail
+
+if [ $# -lt 2 ]; then
+    sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'
+    exit 2
+fi
+enigma_src=$1
+buffers_src=$2
+work=${3:-$(mktemp -d /tmp/veltor-enigma.XXXXXX)}
+top="$(cd "$(dirname "$0")/../.." && pwd)"
+here="$top/tests/hosts"
+mkdir -p "$work"
+work="$(cd "$work" && pwd)"
+case "$work/" in "$top"/*) echo "WORKDIR must be outside the source tree" >&2; exit 2 ;; esac
+
+say() { printf '%s\n' "$*"; }
+die() { say "enigma.sh: $*" >&2; exit 2; }
+
+for tool in node npm git python3 cmake; do
+    command -v "$tool" >/dev/null || die "$tool is missing"
+done
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+[ "$node_major" -ge 20 ] || die "node 20 or later is needed (found $(node --version))"
+
+bbs="$work/enigma-bbs"
+
+install_enigma() {
+    # Clones and installs ENiGMA into $bbs. The changes from a plain
+    # `npm install`, and why:
+    # - the lock file names telnet-socket 0.2.6 and fatfs-volume-driver
+    #   0.0.5, which the registry does not have: the lock file goes, and
+    #   package.json asks for 0.2.4 and 0.0.4;
+    # - telnet-socket depends on "buffers" by its GitHub address: an override
+    #   points it at the local clone;
+    # - sharp downloads a prebuilt libvips in its install script: scripts
+    #   are off, node-pty and better-sqlite3 are rebuilt from source (against
+    #   the local node headers), and sharp becomes an empty module (only the
+    #   ActivityPub avatars use it);
+    # - better-sqlite3 stays at 12 (13 crashes on node 20);
+    # - the development tools (husky's "prepare" among them) are left out.
+    if [ -f "$bbs/.veltor-installed" ]; then
+        say "ENiGMA already installed in $bbs"
+        return 0
+    fi
+    rm -rf "$bbs" "$work/node-buffers"
+    git clone -q "$enigma_src" "$bbs" || die "cannot clone $enigma_src"
+    git clone -q "$buffers_src" "$work/node-buffers" || die "cannot clone $buffers_src"
+    (
+        cd "$bbs" || exit 1
+        node -e '
+            const fs = require("fs");
+            const p = JSON.parse(fs.readFileSync("package.json"));
+            p.dependencies["telnet-socket"] = "0.2.4";
+            p.dependencies["fatfs-volume-driver"] = "0.0.4";
+            p.dependencies["better-sqlite3"] = "^12.8.0";
+            p.overrides = { buffers: "file:../node-buffers" };
+            delete p.devDependencies;
+            delete p.scripts.prepare;
+            fs.writeFileSync("package.json", JSON.stringify(p, null, 2));
+        ' &&
+            rm -f package-lock.json &&
+            npm install --ignore-scripts --omit=dev --no-audit --no-fund &&
+            npm_config_nodedir=${npm_config_nodedir:-/usr} npm rebuild node-pty better-sqlite3 &&
+            rm -rf node_modules/sharp && mkdir node_modules/sharp &&
+            printf '{"name":"sharp","version":"0.0.0","main":"index.js"}\n' > node_modules/sharp/package.json &&
+            printf '%s\n' "module.exports = () => { throw new Error('sharp is not installed'); };" > node_modules/sharp/index.js &&
+            node -e 'require("better-sqlite3")(":memory:"); require("node-pty"); require("./core/user.js")'
+    ) > "$work/install.log" 2>&1 || { tail -30 "$work/install.log"; die "installing ENiGMA failed (see $work/install.log)"; }
+    touch "$bbs/.veltor-installed"
+    say "ENiGMA installed in $bbs ($(git -C "$bbs" log -1 --format='%h %cs'))"
+}
+
+build_door() {
+    (cmake -S "$top" -B "$top/build/rel" -DCMAKE_BUILD_TYPE=Release &&
+        cmake --build "$top/build/rel" -j4 --target veltor) > "$work/build.log" 2>&1 ||
+        { tail -30 "$work/build.log"; die "building veltor failed"; }
+    veltor="$top/build/rel/veltor"
+    say "veltor built: $veltor"
+}
+
+make_door_dir() { # DIR BBSTYPE
+    rm -rf "$1"
+    mkdir -p "$1"
+    cp -r "$top/demo/." "$1/"
+    printf 'BBSTYPE %s\r\nBBSNAME Veltor Test BBS\r\nMAXTIME 60\r\n' "$2" > "$1/VELTOR.CFG"
+    : > "$1/DATA/VELTOR.dat"
+    rm -f "$1/DATA/VELTOR.ans"
+}
+
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+install_enigma
+build_door
+
+doors="$work/doors"
+user=tester
+password=veltor-test-pass
+port=$(free_port)
+drop="$bbs/drop"
+probe="$here/enigma_probe.sh"
+
+# The entries: key, menu name, door directory, drop file type, io, BBSTYPE.
+entries=(
+    "1 veltorDoorSysStdio doorsys-stdio DOOR stdio DOORSYS"
+    "2 veltorDorinfoStdio dorinfo-stdio DORINFO stdio RBBS"
+    "3 veltorDoorSysSocket doorsys-socket DOOR socket DOORSYS"
+)
+# DOOR32.SYS, once the door reads it.
+if grep -q '"DOOR32"' "$top"/kit/config/*.cpp 2>/dev/null; then
+    entries+=("4 veltorDoor32Stdio door32-stdio DOOR32 stdio DOOR32"
+        "5 veltorDoor32Socket door32-socket DOOR32 socket DOOR32")
+fi
+
+door_json() { # key menu dir droptype io
+    local args env
+    if [ "$5" = stdio ]; then
+        cmd=$veltor
+        args="[\"1\", \"/P{dropFileDir}\", \"/N{node}\"]"
+        env='{"DOOR_LOCAL": "none"}'
+    else
+        cmd=/usr/bin/env
+        args="[\"DOOR_COM1=tcp:127.0.0.1:{srvPort}\", \"DOOR_LOCAL=none\", \"$veltor\", \"1\", \"/P{dropFileDir}\", \"/N{node}\"]"
+        env=null
+    fi
+    printf '{"key": "%s", "menu": "%s", "name": "%s", "dropFileType": "%s", "io": "%s", "cmd": "%s", "args": %s, "cwd": "%s", "env": %s}' \
+        "$1" "$2" "$3" "$4" "$5" "$cmd" "$args" "$doors/$3" "$env"
+}
+
+rm -rf "$doors" "$work"/probe-*
+mkdir -p "$doors"
+spec_doors=""
+for e in "${entries[@]}"; do
+    read -r key menu dir droptype io bbstype <<< "$e"
+    make_door_dir "$doors/$dir" "$bbstype"
+    spec_doors+="$(door_json "$key" "$menu" "$dir" "$droptype" "$io"),"
+done
+# The probes: P1 stdio with DOOR32.SYS, P2 socket with DOOR.SYS, P3 and P4
+# the same waiting for the hang-up.
+probe_json() { # key menu droptype io mode
+    local p=-1
+    [ "$4" = socket ] && p='{srvPort}'
+    printf '{"key": "%s", "menu": "%s", "name": "%s", "dropFileType": "%s", "io": "%s", "cmd": "%s", "args": ["%s", "{dropFileDir}", "%s", "%s"], "cwd": "%s", "env": null}' \
+        "$1" "$2" "$2" "$3" "$4" "$probe" "$work/probe-$2" "$5" "$p" "$doors"
+}
+spec_doors+="$(probe_json P1 probeStdio DOOR32 stdio done),"
+spec_doors+="$(probe_json P2 probeSocket DOOR socket done),"
+spec_doors+="$(probe_json P3 probeStdioHangup DORINFO stdio wait),"
+spec_doors+="$(probe_json P4 probeSocketHangup DOOR socket wait)"
+
+cat > "$work/spec.json" <<EOF
+{"enigmaDir": "$bbs", "telnetPort": $port,
+ "user": {"name": "$user", "realName": "Test Caller", "password": "$password"},
+ "doors": [$spec_doors]}
+EOF
+rm -rf "$bbs/db" "$bbs/logs" "$bbs/config/menus" "$drop"
+node "$here/enigma_setup.js" "$work/spec.json" > "$work/setup.log" 2>&1 ||
+    { cat "$work/setup.log"; die "configuring ENiGMA failed"; }
+say "ENiGMA configured: telnet on 127.0.0.1:$port, caller $user"
+
+(cd "$bbs" && exec node main.js) > "$work/enigma.out" 2>&1 &
+bbs_pid=$!
+stop_bbs() {
+    if kill -0 "$bbs_pid" 2>/dev/null; then
+        kill -INT "$bbs_pid"
+        for _ in $(seq 50); do kill -0 "$bbs_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$bbs_pid" 2>/dev/null
+    fi
+}
+trap stop_bbs EXIT
+for _ in $(seq 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
+    kill -0 "$bbs_pid" 2>/dev/null || { cat "$work/enigma.out"; die "ENiGMA did not start"; }
+    sleep 0.3
+done
+say "ENiGMA running (pid $bbs_pid)"
+log="$bbs/logs/enigma-bbs.log"
+
+failed=0
+result() { # NAME OK DETAIL
+    if [ "$2" = 1 ]; then say "PASS $1"; else say "FAIL $1: $3"; failed=1; fi
+}
+
+door_pids() { # the veltor processes running now
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/exe" 2>/dev/null)" = "$veltor" ] && echo "${p#/proc/}"
+    done
+}
+
+# The arguments ENiGMA started the last door with, and how it ended, from
+# its log.
+last_door_args() {
+    grep '"Executing external door' "$log" | tail -1 |
+        python3 -c 'import json, sys; t = sys.stdin.read(); print(" ".join(json.loads(t)["args"]) if t else "?")'
+}
+last_door_exit() {
+    grep '"msg":"Door exited"' "$log" | tail -1 |
+        python3 -c 'import json, sys; t = sys.stdin.read(); e = json.loads(t) if t else {}; print("exit code", e.get("exitCode"), "and signal", e.get("signal"))'
+}
+
+call_entry() { # key dir
+    local key=$1 dir=$2 line ok=1 why=""
+    line="Hello from ENiGMA, entry $dir |12!"
+    if ! python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" "$line" \
+        --log "$work/call-$dir.log" > "$work/call-$dir.txt" 2>&1; then
+        ok=0
+        why="$(tail -1 "$work/call-$dir.txt")"
+    fi
+    sleep 0.5
+    if [ $ok = 1 ] && ! grep -qF "$line" "$doors/$dir/DATA/VELTOR.dat"; then
+        ok=0; why="the line is not in VELTOR.dat"
+    fi
+    if [ $ok = 1 ] && ! grep -qF "Hello from ENiGMA, entry $dir" "$doors/$dir/DATA/VELTOR.ans" 2>/dev/null; then
+        ok=0; why="the line is not in VELTOR.ans"
+    fi
+    say "  door started as: $(last_door_args)"
+    say "  door ended with $(last_door_exit)"
+    result "$dir" $ok "$why"
+}
+
+hangup_entry() { # key dir
+    local key=$1 dir=$2 ok=1 why="" t0 waited=0
+    if ! python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" "unused" --hangup \
+        --log "$work/hangup-$dir.log" > "$work/hangup-$dir.txt" 2>&1; then
+        ok=0
+        why="$(tail -1 "$work/hangup-$dir.txt")"
+    fi
+    t0=$(date +%s%N)
+    while [ -n "$(door_pids)" ]; do
+        sleep 0.1
+        waited=$(( ($(date +%s%N) - t0) / 1000000 ))
+        [ $waited -gt 5000 ] && break
+    done
+    if [ -n "$(door_pids)" ]; then
+        ok=0; why="the door still runs 5 s after the hang-up (pids $(door_pids))"
+    fi
+    say "  door ended ${waited} ms after the hang-up, with $(last_door_exit)"
+    [ -s "$doors/$dir/DATA/VELTOR.dat" ] && { ok=0; why="a line was stored"; }
+    result "hang-up $dir" $ok "$why"
+}
+
+# Every entry once, then a hang-up in each I/O mode; each hang-up is followed
+# by a call to the same entry, which must get node 1 again.
+for e in "${entries[@]}"; do
+    read -r key menu dir _ <<< "$e"
+    call_entry "$key" "$dir"
+done
+for e in "${entries[@]}"; do
+    read -r key menu dir droptype io _ <<< "$e"
+    [ "$droptype" = DOOR ] || continue
+    : > "$doors/$dir/DATA/VELTOR.dat"
+    hangup_entry "$key" "$dir"
+    call_entry "$key" "$dir"
+    case "$(last_door_args)" in
+    *"/N1"*) result "node free after the hang-up ($dir)" 1 "" ;;
+    *) result "node free after the hang-up ($dir)" 0 "the next call got $(last_door_args)" ;;
+    esac
+done
+
+# The probes: what ENiGMA hands a door.
+for p in "P1 probeStdio" "P2 probeSocket"; do
+    read -r key name <<< "$p"
+    python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" x --probe \
+        > "$work/$name.txt" 2>&1 || say "  probe $name: $(tail -1 "$work/$name.txt")"
+done
+for p in "P3 probeStdioHangup" "P4 probeSocketHangup"; do
+    read -r key name <<< "$p"
+    python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" x --probe --hangup \
+        > "$work/$name.txt" 2>&1 || say "  probe $name: $(tail -1 "$work/$name.txt")"
+    sleep 2
+done
+say "What ENiGMA handed the probes is under $work/probe-*"
+
+stop_bbs
+trap - EXIT
+if [ $failed = 0 ]; then say "ENiGMA: all entries PASS"; else say "ENiGMA: some entries FAILED"; fi
+say "Work directory: $work"
+exit $failed
