@@ -249,23 +249,41 @@ call_entry() { # key dir
     result "$dir" $ok "$why"
 }
 
+exits_logged() { grep -c '"msg":"Door exited"' "$log"; }
+
+# How long the door took to end after ENiGMA saw the caller hang up, from
+# its log.
+hangup_delay() {
+    grep -E '"msg":"(User has disconnected; Killing door process.|Door exited)"' "$log" | tail -2 |
+        python3 -c '
+import json, sys
+from datetime import datetime
+e = [json.loads(l) for l in sys.stdin]
+t = [datetime.fromisoformat(x["time"].replace("Z", "+00:00")) for x in e]
+if len(e) == 2 and e[0]["msg"].startswith("User has") and e[1]["msg"] == "Door exited":
+    print(f"{(t[1] - t[0]).total_seconds() * 1000:.0f} ms after ENiGMA saw the hang-up")
+else:
+    print("at an unknown time (no hang-up seen by ENiGMA before the end)")'
+}
+
 hangup_entry() { # key dir
-    local key=$1 dir=$2 ok=1 why="" t0 waited=0
+    local key=$1 dir=$2 ok=1 why="" before
+    before=$(exits_logged)
     if ! python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" "unused" --hangup \
         --log "$work/hangup-$dir.log" > "$work/hangup-$dir.txt" 2>&1; then
         ok=0
         why="$(tail -1 "$work/hangup-$dir.txt")"
     fi
-    t0=$(date +%s%N)
-    while [ -n "$(door_pids)" ]; do
+    for _ in $(seq 50); do
+        [ "$(exits_logged)" -gt "$before" ] && [ -z "$(door_pids)" ] && break
         sleep 0.1
-        waited=$(( ($(date +%s%N) - t0) / 1000000 ))
-        [ $waited -gt 5000 ] && break
     done
     if [ -n "$(door_pids)" ]; then
         ok=0; why="the door still runs 5 s after the hang-up (pids $(door_pids))"
+    elif [ "$(exits_logged)" -le "$before" ]; then
+        ok=0; why="ENiGMA logged no end of the door"
     fi
-    say "  door ended ${waited} ms after the hang-up, with $(last_door_exit)"
+    say "  door ended $(hangup_delay), with $(last_door_exit)"
     [ -s "$doors/$dir/DATA/VELTOR.dat" ] && { ok=0; why="a line was stored"; }
     result "hang-up $dir" $ok "$why"
 }

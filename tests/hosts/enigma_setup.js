@@ -112,6 +112,8 @@ const config = {
     general: {
         boardName: 'Veltor Test BBS',
         menuFile,
+        // The achievement pop-ups hold the caller with a pause after a door.
+        achievementFile: 'veltortest-achievements.hjson',
     },
     logging: { rotatingFile: { level: 'debug' } },
     theme: { default: 'luciano_blocktronics', preLogin: 'luciano_blocktronics' },
@@ -138,6 +140,10 @@ const config = {
         },
     },
 };
+fs.writeFileSync(
+    paths.join(configDir, 'veltortest-achievements.hjson'),
+    JSON.stringify({ enabled: false, achievements: {} })
+);
 const configPath = paths.join(configDir, 'config.hjson');
 fs.writeFileSync(configPath, JSON.stringify(config, null, 4));
 
