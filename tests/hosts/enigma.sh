@@ -136,21 +136,39 @@ entries=(
     "2 veltorDorinfoStdio dorinfo-stdio DORINFO stdio RBBS"
     "3 veltorDoorSysSocket doorsys-socket DOOR socket DOORSYS"
 )
-# DOOR32.SYS, once the door reads it.
-if grep -q '"DOOR32"' "$top"/kit/config/*.cpp 2>/dev/null; then
+# DOOR32.SYS, once the door reads it: a door that does not know the type
+# says "Invalid parameter" about it.
+door_reads_door32() {
+    local d
+    d=$(mktemp -d)
+    cp -r "$top/demo/." "$d/"
+    printf 'BBSTYPE DOOR32\r\n' > "$d/VELTOR.CFG"
+    (cd "$d" && DOOR_LOCAL=none timeout 10 "$veltor" 1 < /dev/null 2>&1) | grep -q "Invalid parameter"
+    local unknown=$?
+    rm -rf "$d"
+    [ $unknown != 0 ]
+}
+if door_reads_door32; then
+    say "the door reads DOOR32.SYS: its entries are called too"
     entries+=("4 veltorDoor32Stdio door32-stdio DOOR32 stdio DOOR32"
         "5 veltorDoor32Socket door32-socket DOOR32 socket DOOR32")
+else
+    say "the door does not read DOOR32.SYS: no DOOR32 entries"
 fi
+# Without a header argument: the door picks a header at random.
+entries+=("6 veltorDoorSysRandom doorsys-random DOOR stdio DOORSYS")
 
 door_json() { # key menu dir droptype io
     local args env
+    local header='"1", '
+    [ "$3" = doorsys-random ] && header=""
     if [ "$5" = stdio ]; then
         cmd=$veltor
-        args="[\"1\", \"/P{dropFileDir}\", \"/N{node}\"]"
+        args="[$header\"/P{dropFileDir}\", \"/N{node}\"]"
         env='{"DOOR_LOCAL": "none"}'
     else
         cmd=/usr/bin/env
-        args="[\"DOOR_COM1=tcp:127.0.0.1:{srvPort}\", \"DOOR_LOCAL=none\", \"$veltor\", \"1\", \"/P{dropFileDir}\", \"/N{node}\"]"
+        args="[\"DOOR_COM1=tcp:127.0.0.1:{srvPort}\", \"DOOR_LOCAL=none\", \"$veltor\", $header\"/P{dropFileDir}\", \"/N{node}\"]"
         env=null
     fi
     printf '{"key": "%s", "menu": "%s", "name": "%s", "dropFileType": "%s", "io": "%s", "cmd": "%s", "args": %s, "cwd": "%s", "env": %s}' \
@@ -232,8 +250,10 @@ last_door_exit() {
 call_entry() { # key dir
     local key=$1 dir=$2 line ok=1 why=""
     line="Hello from ENiGMA, entry $dir |12!"
+    local header="the wall of oneliners"
+    [ "$dir" = doorsys-random ] && header="wall of oneliners|your mark|V E L T O R"
     if ! python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" "$line" \
-        --log "$work/call-$dir.log" > "$work/call-$dir.txt" 2>&1; then
+        --header "$header" --log "$work/call-$dir.log" > "$work/call-$dir.txt" 2>&1; then
         ok=0
         why="$(tail -1 "$work/call-$dir.txt")"
     fi
@@ -295,8 +315,8 @@ for e in "${entries[@]}"; do
     call_entry "$key" "$dir"
 done
 for e in "${entries[@]}"; do
-    read -r key menu dir droptype io _ <<< "$e"
-    [ "$droptype" = DOOR ] || continue
+    read -r key menu dir _ <<< "$e"
+    case "$dir" in doorsys-stdio | doorsys-socket) ;; *) continue ;; esac
     : > "$doors/$dir/DATA/VELTOR.dat"
     hangup_entry "$key" "$dir"
     call_entry "$key" "$dir"

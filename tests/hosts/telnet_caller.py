@@ -154,6 +154,8 @@ def main():
     ap.add_argument("line")
     ap.add_argument("--hangup", action="store_true")
     ap.add_argument("--probe", action="store_true")
+    ap.add_argument("--header", default="the wall of oneliners",
+                    help="a regular expression the header screen shows")
     ap.add_argument("--log")
     a = ap.parse_args()
     log = open(a.log, "wb") if a.log else None
@@ -190,8 +192,13 @@ def main():
         c.wait_for(rb"$^", 3)
         c.close()
         return
-    step(c.wait_for(rb"the wall of oneliners", 20), "the door's header")
-    step(c.wait_for(rb"to abort and return to BBS\.", 10), "the door's prompt")
+    start = c.mark
+    step(c.wait_for(rb"to abort and return to BBS\.", 20), "the door's prompt")
+    shown = bytes(c.seen[start:c.mark])
+    missing = re.search(rb"\S+ not found!", shown)
+    if missing:
+        step(False, f"the header (the door said {missing.group(0).decode('cp437')!r}), and so")
+    step(re.search(a.header.encode(), shown), "the door's header")
     time.sleep(0.3)
     if a.hangup:
         c.sock.shutdown(socket.SHUT_RDWR)
