@@ -198,7 +198,8 @@ spec_doors+="$(probe_json P4 probeSocketHangup DOOR socket wait)"
 
 cat > "$work/spec.json" <<EOF
 {"enigmaDir": "$bbs", "telnetPort": $port,
- "user": {"name": "$user", "realName": "Test Caller", "password": "$password"},
+ "users": [{"name": "$user", "realName": "Test Caller", "password": "$password"},
+           {"name": "${user}2", "realName": "Second Caller", "password": "$password"}],
  "doors": [$spec_doors]}
 EOF
 rm -rf "$bbs/db" "$bbs/logs" "$bbs/config/menus" "$drop"
@@ -326,6 +327,31 @@ for e in "${entries[@]}"; do
     esac
 done
 
+# Two callers at once on the same entry: nodes 1 and 2, both lines kept.
+two_callers() {
+    local dir=doorsys-stdio ok=1 why="" a b
+    : > "$doors/$dir/DATA/VELTOR.dat"
+    python3 "$here/telnet_caller.py" "$port" "$user" "$password" 1 "First of two callers" \
+        > "$work/two-a.txt" 2>&1 &
+    a=$!
+    python3 "$here/telnet_caller.py" "$port" "${user}2" "$password" 1 "Second of two callers" \
+        > "$work/two-b.txt" 2>&1 &
+    b=$!
+    wait $a || { ok=0; why="first caller: $(tail -1 "$work/two-a.txt")"; }
+    wait $b || { ok=0; why="second caller: $(tail -1 "$work/two-b.txt")"; }
+    sleep 0.5
+    for l in "First of two callers" "Second of two callers"; do
+        grep -qF "$l" "$doors/$dir/DATA/VELTOR.dat" || { ok=0; why="\"$l\" is not in VELTOR.dat"; }
+    done
+    local nodes
+    nodes=$(grep '"Executing external door' "$log" | tail -2 |
+        python3 -c 'import json, sys; print(" ".join(sorted(a for l in sys.stdin for a in json.loads(l)["args"] if a.startswith("/N"))))')
+    say "  the two doors were started with $nodes"
+    [ "$nodes" = "/N1 /N2" ] || { ok=0; why="the nodes were $nodes"; }
+    result "two callers at once ($dir)" $ok "$why"
+}
+two_callers
+
 # The probes: what ENiGMA hands a door.
 for p in "P1 probeStdio" "P2 probeSocket"; do
     read -r key name <<< "$p"
@@ -337,6 +363,18 @@ for p in "P3 probeStdioHangup" "P4 probeSocketHangup"; do
     python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" x --probe --hangup \
         > "$work/$name.txt" 2>&1 || say "  probe $name: $(tail -1 "$work/$name.txt")"
     sleep 2
+done
+for d in "$work"/probe-*; do
+    [ -d "$d" ] || continue
+    say "  ${d##*/probe-}: $(sed -n 's/^cwd: /cwd /p' "$d/start.txt"); descriptors" \
+        "$(awk 'NR > 1 { printf "%s%s -> %s", sep, $9, $11; sep = ", " }' "$d/fd.txt")"
+    for f in "$d"/drop/*; do
+        [ -f "$f" ] || continue
+        say "    drop file ${f##*/}: $(wc -l < "$f") lines, $(grep -c $'\r$' "$f") ending in CR LF"
+    done
+    if [ -f "$d/signals.txt" ]; then
+        say "    after the hang-up: $(awk 'NR == 1 { t = $2 } NR == 2 { if ($1 == "no") print "no signal in 20 s"; else printf "%s %.0f ms after the probe was ready\n", $1, ($2 - t) * 1000 }' "$d/signals.txt")"
+    fi
 done
 say "What ENiGMA handed the probes is under $work/probe-*"
 

@@ -4,8 +4,8 @@
 //
 //   node enigma_setup.js SPEC.json
 //
-// SPEC.json: { "enigmaDir", "telnetPort", "user": { "name", "realName",
-// "password" }, "doors": [ { "key", "menu", "name", "dropFileType", "io",
+// SPEC.json: { "enigmaDir", "telnetPort", "users": [ { "name", "realName",
+// "password" } ], "doors": [ { "key", "menu", "name", "dropFileType", "io",
 // "cmd", "args", "cwd", "env" } ] }
 //
 // What it writes, in the installation's config/ folder:
@@ -15,7 +15,7 @@
 //   the login going straight to a small menu "veltorMenu" of our own, whose
 //   commands (the keys of the door entries, G to log off) start the doors;
 // - art/general/VELTORM.ASC: that menu's screen.
-// Then it creates the user through the user module (oputil has no action
+// Then it creates the users through the user module (oputil has no action
 // for that).
 
 const fs = require('fs');
@@ -166,26 +166,33 @@ Config.Config.create(configPath, { keepWsc: true, hotReload: false }, err => {
         }
         const User = enigmaRequire('./core/user.js');
         const UserProps = enigmaRequire('./core/user_property.js');
-        const user = new User();
-        user.username = spec.user.name;
-        user.properties = {
-            [UserProps.RealName]: spec.user.realName,
-            [UserProps.Location]: 'Loopback',
-            [UserProps.Birthdate]: new Date('1990-01-01').toISOString(),
-            [UserProps.AccountCreated]: new Date().toISOString(),
-            [UserProps.ThemeId]: 'luciano_blocktronics',
-            [UserProps.MessageConfTag]: 'local',
-            [UserProps.MessageAreaTag]: 'general',
-            [UserProps.TermHeight]: 25,
-            [UserProps.TermWidth]: 80,
-        };
-        user.create({ password: spec.user.password }, err => {
-            if (err) {
-                console.error('user:', err.message);
-                process.exit(1);
+        const createNext = i => {
+            if (i >= spec.users.length) {
+                process.exit(0);
             }
-            console.log(`user ${spec.user.name} created (id ${user.userId})`);
-            process.exit(0);
-        });
+            const u = spec.users[i];
+            const user = new User();
+            user.username = u.name;
+            user.properties = {
+                [UserProps.RealName]: u.realName,
+                [UserProps.Location]: 'Loopback',
+                [UserProps.Birthdate]: new Date('1990-01-01').toISOString(),
+                [UserProps.AccountCreated]: new Date().toISOString(),
+                [UserProps.ThemeId]: 'luciano_blocktronics',
+                [UserProps.MessageConfTag]: 'local',
+                [UserProps.MessageAreaTag]: 'general',
+                [UserProps.TermHeight]: 25,
+                [UserProps.TermWidth]: 80,
+            };
+            user.create({ password: u.password }, err => {
+                if (err) {
+                    console.error('user:', err.message);
+                    process.exit(1);
+                }
+                console.log(`user ${u.name} created (id ${user.userId})`);
+                createNext(i + 1);
+            });
+        };
+        createNext(0);
     });
 });

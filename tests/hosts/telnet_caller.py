@@ -197,7 +197,8 @@ def main():
     shown = bytes(c.seen[start:c.mark])
     missing = re.search(rb"\S+ not found!", shown)
     if missing:
-        step(False, f"the header (the door said {missing.group(0).decode('cp437')!r}), and so")
+        print(f"caller: no header: the door said {missing.group(0).decode('cp437')!r}")
+        sys.exit(1)
     step(re.search(a.header.encode(), shown), "the door's header")
     time.sleep(0.3)
     if a.hangup:
