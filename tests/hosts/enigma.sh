@@ -223,6 +223,8 @@ for _ in $(seq 100); do
     sleep 0.3
 done
 say "ENiGMA running (pid $bbs_pid)"
+# Its own descriptors, to tell them from what it opens for a door.
+ls -l "/proc/$bbs_pid/fd" > "$work/enigma-fds.txt" 2>&1
 log="$bbs/logs/enigma-bbs.log"
 
 failed=0
