@@ -157,22 +157,47 @@ else
 fi
 # Without a header argument: the door picks a header at random.
 entries+=("6 veltorDoorSysRandom doorsys-random DOOR stdio DOORSYS")
+# The door's UTF-8 option, once it has one (a door without it says
+# 'unknown option "utf8"'): the door speaks UTF-8 and ENiGMA reads it as
+# UTF-8 (the entry's encoding), translating for each caller.
+door_has_utf8() {
+    local d
+    d=$(mktemp -d)
+    cp -r "$top/demo/." "$d/"
+    printf 'BBSTYPE DOORSYS\r\n' > "$d/VELTOR.CFG"
+    printf 'COM1:\r\n' > "$d/DOOR.SYS"
+    (cd "$d" && DOOR_COM1=stdio,utf8 DOOR_LOCAL=none timeout 10 "$veltor" 1 < /dev/null 2>&1 >/dev/null) |
+        grep -q 'unknown option "utf8"'
+    local unknown=$?
+    rm -rf "$d"
+    [ $unknown != 0 ]
+}
+if door_has_utf8; then
+    say "the door has the utf8 port option: its entry is called too"
+    entries+=("7 veltorDoorSysUtf8 doorsys-utf8 DOOR stdio DOORSYS")
+else
+    say "the door has no utf8 port option: no entry for it"
+fi
 
 door_json() { # key menu dir droptype io
-    local args env
+    local args env extra=""
     local header='"1", '
     [ "$3" = doorsys-random ] && header=""
     if [ "$5" = stdio ]; then
         cmd=$veltor
         args="[$header\"/P{dropFileDir}\", \"/N{node}\"]"
         env='{"DOOR_LOCAL": "none"}'
+        if [ "$3" = doorsys-utf8 ]; then
+            env='{"DOOR_LOCAL": "none", "DOOR_COM1": "stdio,utf8"}'
+            extra=', "encoding": "utf8"'
+        fi
     else
         cmd=/usr/bin/env
         args="[\"DOOR_COM1=tcp:127.0.0.1:{srvPort}\", \"DOOR_LOCAL=none\", \"$veltor\", $header\"/P{dropFileDir}\", \"/N{node}\"]"
         env=null
     fi
-    printf '{"key": "%s", "menu": "%s", "name": "%s", "dropFileType": "%s", "io": "%s", "cmd": "%s", "args": %s, "cwd": "%s", "env": %s}' \
-        "$1" "$2" "$3" "$4" "$5" "$cmd" "$args" "$doors/$3" "$env"
+    printf '{"key": "%s", "menu": "%s", "name": "%s", "dropFileType": "%s", "io": "%s", "cmd": "%s", "args": %s, "cwd": "%s", "env": %s%s}' \
+        "$1" "$2" "$3" "$4" "$5" "$cmd" "$args" "$doors/$3" "$env" "$extra"
 }
 
 rm -rf "$doors" "$work"/probe-*
@@ -183,8 +208,8 @@ for e in "${entries[@]}"; do
     make_door_dir "$doors/$dir" "$bbstype"
     spec_doors+="$(door_json "$key" "$menu" "$dir" "$droptype" "$io"),"
 done
-# The probes: P1 stdio with DOOR32.SYS, P2 socket with DOOR.SYS, P3 and P4
-# the same waiting for the hang-up.
+# The probes: P1 stdio with DOOR32.SYS and P2 socket with DOOR.SYS; P3 (stdio,
+# DORINFO) and P4 (socket, DOOR.SYS) wait for the hang-up.
 probe_json() { # key menu droptype io mode
     local p=-1
     [ "$4" = socket ] && p='{srvPort}'
@@ -353,6 +378,31 @@ two_callers() {
     result "two callers at once ($dir)" $ok "$why"
 }
 two_callers
+
+# A caller whose terminal speaks UTF-8 ("xterm"): ENiGMA translates the
+# door's CP437 output for it; what it types reaches the door as it was typed.
+utf8_caller() { # key dir stored
+    local key=$1 dir=$2 ok=1 why="" line="Caf\u00e9 \u00bd from a UTF-8 caller"
+    line=$(printf "$line")
+    : > "$doors/$dir/DATA/VELTOR.dat"
+    python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" "$line" --utf8 \
+        --log "$work/call-utf8-$dir.log" > "$work/call-utf8-$dir.txt" 2>&1 ||
+        { ok=0; why="$(tail -1 "$work/call-utf8-$dir.txt")"; }
+    local stored
+    stored=$(python3 -c 'import sys; print(repr(open(sys.argv[1], "rb").read()))' "$doors/$dir/DATA/VELTOR.dat")
+    say "  stored: $stored"
+    if [ $ok = 1 ] && [ -n "$3" ] && [[ "$stored" != *"$3"* ]]; then
+        ok=0; why="expected $3 in VELTOR.dat"
+    fi
+    result "UTF-8 caller ($dir)" $ok "$why"
+}
+# Without the option, the caller's UTF-8 is stored as it came.
+utf8_caller 1 doorsys-stdio ""
+# With it, as CP437 (0x82 and 0xAB).
+for e in "${entries[@]}"; do
+    read -r key _ dir _ <<< "$e"
+    [ "$dir" = doorsys-utf8 ] && utf8_caller "$key" "$dir" 'Caf\x82 \xab'
+done
 
 # The probes: what ENiGMA hands a door.
 for p in "P1 probeStdio" "P2 probeSocket"; do

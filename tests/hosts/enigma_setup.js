@@ -6,7 +6,7 @@
 //
 // SPEC.json: { "enigmaDir", "telnetPort", "users": [ { "name", "realName",
 // "password" } ], "doors": [ { "key", "menu", "name", "dropFileType", "io",
-// "cmd", "args", "cwd", "env" } ] }
+// "cmd", "args", "cwd", "env", "encoding" } ] }
 //
 // What it writes, in the installation's config/ folder:
 // - config.hjson: telnet on 127.0.0.1 only, everything else off;
@@ -75,6 +75,9 @@ for (const door of spec.doors) {
     };
     if (door.env) {
         config.env = door.env;
+    }
+    if (door.encoding) {
+        config.encoding = door.encoding;
     }
     veltorMenus.menus[door.menu] = {
         desc: door.name,

@@ -25,7 +25,7 @@ TTYPE, NAWS = 24, 31
 
 
 class Caller:
-    def __init__(self, port, log):
+    def __init__(self, port, log, ttype="ansi"):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
         self.sock.setblocking(False)
         self.seen = bytearray()  # what the caller's screen got, telnet removed
@@ -33,6 +33,7 @@ class Caller:
         self.pending = bytearray()  # an incomplete telnet command
         self.cpr_at = 0  # where the next cursor position query is looked for
         self.log = log
+        self.ttype = ttype.encode()
 
     def send(self, data):
         self.sock.sendall(data)
@@ -82,7 +83,7 @@ class Caller:
                 body = bytes(buf[i + 2:end])
                 i = end + 2
                 if body[:2] == bytes([TTYPE, 1]):  # SEND
-                    self.send(bytes([IAC, SB, TTYPE, 0]) + b"ansi" + bytes([IAC, SE]))
+                    self.send(bytes([IAC, SB, TTYPE, 0]) + self.ttype + bytes([IAC, SE]))
             else:
                 i += 2
         # Cursor position queries: the cursor is at home for all of them.
@@ -136,9 +137,9 @@ class Caller:
             if not self.pump(seconds) or len(self.seen) == before:
                 return
 
-    def type(self, text, delay=0.05):
+    def type(self, text, delay=0.05, encoding="cp437"):
         for ch in text:
-            self.send(ch.encode("cp437"))
+            self.send(ch.encode(encoding))
             time.sleep(delay)
 
     def close(self):
@@ -154,12 +155,16 @@ def main():
     ap.add_argument("line")
     ap.add_argument("--hangup", action="store_true")
     ap.add_argument("--probe", action="store_true")
+    ap.add_argument("--utf8", action="store_true",
+                    help="a UTF-8 terminal: type \"xterm\", typing in UTF-8, and "
+                    "the header's block glyphs must come as UTF-8")
     ap.add_argument("--header", default="the wall of oneliners",
                     help="a regular expression the header screen shows")
     ap.add_argument("--log")
     a = ap.parse_args()
     log = open(a.log, "wb") if a.log else None
-    c = Caller(a.port, log)
+    c = Caller(a.port, log, "xterm" if a.utf8 else "ansi")
+    encoding = "utf-8" if a.utf8 else "cp437"
 
     def step(ok, what):
         if not ok:
@@ -200,13 +205,17 @@ def main():
         print(f"caller: no header: the door said {missing.group(0).decode('cp437')!r}")
         sys.exit(1)
     step(re.search(a.header.encode(), shown), "the door's header")
+    if a.utf8:
+        glyphs = re.search("[\u2580-\u259f]", shown.decode("utf-8", "replace"))
+        raw = re.search(rb"[\xdb-\xdf]", shown)
+        step(glyphs and not raw, "the header's block glyphs in UTF-8")
     time.sleep(0.3)
     if a.hangup:
         c.sock.shutdown(socket.SHUT_RDWR)
         c.close()
         print("caller: hung up")
         return
-    c.type(a.line + "\r", delay=0.02)
+    c.type(a.line + "\r", delay=0.02, encoding=encoding)
     step(c.wait_for(rb"ack to ", 10), "the door's goodbye")
     step(c.wait_for(rb"VELTOR TEST MENU", 20), "the menu again")
     time.sleep(0.3)
