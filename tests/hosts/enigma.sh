@@ -155,8 +155,11 @@ if door_reads_door32; then
 else
     say "the door does not read DOOR32.SYS: no DOOR32 entries"
 fi
-# Without a header argument: the door picks a header at random.
-entries+=("6 veltorDoorSysRandom doorsys-random DOOR stdio DOORSYS")
+# With a header argument: that header, always.
+entries+=("6 veltorDoorSysHeader2 doorsys-header2 DOOR stdio DOORSYS")
+# Socket mode through sh, with the door's end line for the log kept in a
+# file (in socket mode its standard error is a terminal nobody reads).
+entries+=("8 veltorDoorSysSocketLog doorsys-socket-log DOOR socket DOORSYS")
 # The door's UTF-8 option, once it has one (a door without it says
 # 'unknown option "utf8"'): the door speaks UTF-8 and ENiGMA reads it as
 # UTF-8 (the entry's encoding), translating for each caller.
@@ -181,8 +184,9 @@ fi
 
 door_json() { # key menu dir droptype io
     local args env extra=""
-    local header='"1", '
-    [ "$3" = doorsys-random ] && header=""
+    # No header argument (a header at random), but for doorsys-header2.
+    local header=""
+    [ "$3" = doorsys-header2 ] && header='"2", '
     if [ "$5" = stdio ]; then
         cmd=$veltor
         args="[$header\"/P{dropFileDir}\", \"/N{node}\"]"
@@ -195,6 +199,10 @@ door_json() { # key menu dir droptype io
         cmd=/usr/bin/env
         args="[\"DOOR_COM1=tcp:127.0.0.1:{srvPort}\", \"DOOR_LOCAL=none\", \"$veltor\", $header\"/P{dropFileDir}\", \"/N{node}\"]"
         env=null
+    fi
+    if [ "$3" = doorsys-socket-log ]; then
+        cmd=/bin/sh
+        args="[\"-c\", \"exec /usr/bin/env DOOR_COM1=tcp:127.0.0.1:\$1 DOOR_LOCAL=none $veltor /P\$2 /N\$3 2>>$doors/$3/veltor.log\", \"veltor\", \"{srvPort}\", \"{dropFileDir}\", \"{node}\"]"
     fi
     printf '{"key": "%s", "menu": "%s", "name": "%s", "dropFileType": "%s", "io": "%s", "cmd": "%s", "args": %s, "cwd": "%s", "env": %s%s}' \
         "$1" "$2" "$3" "$4" "$5" "$cmd" "$args" "$doors/$3" "$env" "$extra"
@@ -278,8 +286,9 @@ last_door_exit() {
 call_entry() { # key dir
     local key=$1 dir=$2 line ok=1 why=""
     line="Hello from ENiGMA, entry $dir |12!"
-    local header="the wall of oneliners"
-    [ "$dir" = doorsys-random ] && header="wall of oneliners|your mark|V E L T O R"
+    # Any of the demo's headers; VELTOR.2 for doorsys-header2.
+    local header="wall of oneliners|your mark|V E L T O R"
+    [ "$dir" = doorsys-header2 ] && header="your mark"
     if ! python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" "$line" \
         --header "$header" --log "$work/call-$dir.log" > "$work/call-$dir.txt" 2>&1; then
         ok=0
@@ -291,6 +300,11 @@ call_entry() { # key dir
     fi
     if [ $ok = 1 ] && ! grep -qF "Hello from ENiGMA, entry $dir" "$doors/$dir/DATA/VELTOR.ans" 2>/dev/null; then
         ok=0; why="the line is not in VELTOR.ans"
+    fi
+    if [ $ok = 1 ] && [ "$dir" = doorsys-socket-log ]; then
+        say "  the door's log: $(tail -1 "$doors/$dir/veltor.log" 2>/dev/null)"
+        tail -1 "$doors/$dir/veltor.log" 2>/dev/null | grep -q "^veltor: node 1: stored a oneliner" ||
+            { ok=0; why="no end line in the door's log"; }
     fi
     say "  door started as: $(last_door_args)"
     say "  door ended with $(last_door_exit)"

@@ -157,9 +157,10 @@ def main():
     ap.add_argument("--probe", action="store_true")
     ap.add_argument("--utf8", action="store_true",
                     help="a UTF-8 terminal: type \"xterm\", typing in UTF-8, and "
-                    "the header's block glyphs must come as UTF-8")
-    ap.add_argument("--header", default="the wall of oneliners",
-                    help="a regular expression the header screen shows")
+                    "the header's box and block glyphs must come as UTF-8")
+    ap.add_argument("--header", default="wall of oneliners|your mark|V E L T O R",
+                    help="a regular expression the header screen shows "
+                    "(default: any of the demo's headers)")
     ap.add_argument("--log")
     a = ap.parse_args()
     log = open(a.log, "wb") if a.log else None
@@ -206,9 +207,12 @@ def main():
         sys.exit(1)
     step(re.search(a.header.encode(), shown), "the door's header")
     if a.utf8:
-        glyphs = re.search("[\u2580-\u259f]", shown.decode("utf-8", "replace"))
-        raw = re.search(rb"[\xdb-\xdf]", shown)
-        step(glyphs and not raw, "the header's block glyphs in UTF-8")
+        # CP437 bytes above 127 are no valid UTF-8: strict decoding fails.
+        try:
+            text = shown.decode("utf-8")
+        except UnicodeDecodeError:
+            text = ""
+        step(re.search("[\u2500-\u259f]", text), "the header's box and block glyphs in UTF-8")
     time.sleep(0.3)
     if a.hangup:
         c.sock.shutdown(socket.SHUT_RDWR)
@@ -218,6 +222,10 @@ def main():
     c.type(a.line + "\r", delay=0.02, encoding=encoding)
     step(c.wait_for(rb"ack to ", 10), "the door's goodbye")
     step(c.wait_for(rb"VELTOR TEST MENU", 20), "the menu again")
+    # The door's end line is for the BBS's log, never for the caller.
+    if b"veltor: node" in c.seen:
+        print("caller: the door's end line reached the caller")
+        sys.exit(1)
     time.sleep(0.3)
     c.type("G\r")
     c.wait_for(rb"$^", 3)  # let the log-off run; the BBS closes the line
