@@ -18,14 +18,18 @@
 #
 # What it does: clones both into WORKDIR, installs ENiGMA's dependencies
 # (see install_enigma below for the changes that takes), writes a headless
-# configuration with telnet on a free loopback port and one caller, builds
+# configuration with telnet on a free loopback port and two callers, builds
 # veltor from this tree (build/rel, Release), makes a door directory per
 # entry from demo/, starts the BBS, and calls each entry with a scripted
 # telnet client: header, a typed line, VELTOR.dat and VELTOR.ans, back at the
-# menu. Then a hang-up in the middle of a call in each I/O mode: the door
-# must end within 5 s and the node must be free for the next call. Two probe
+# menu. The entries: stdio with DOOR.SYS and with DORINFO1.DEF, socket with
+# DOOR.SYS through env, socket through sh with the door's end line in a
+# file, a fixed header; DOOR32.SYS in both modes and the door's utf8 option
+# when the door has them. Then a hang-up in the middle of a call in each I/O
+# mode (the door must end within 5 s and the node must be free for the next
+# call), two callers at once, and a caller on a UTF-8 terminal. Four probe
 # entries record what ENiGMA hands a door (descriptors, environment, drop
-# files, signals) under WORKDIR/probe-*. Prints PASS or FAIL per entry and
+# files, signals) under WORKDIR/probe-*. Prints PASS or FAIL per check and
 # exits 1 if any failed.
 set -uo pipefail
 
