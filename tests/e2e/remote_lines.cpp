@@ -242,6 +242,26 @@ TEST_P(RemoteLines, Utf8CallerSeesTheGlyphsAndTypesCodePage437) {
     EXPECT_NE(list.find("caf\x82 \xAB?\r\n"), std::string::npos) << list;
 }
 
+// A line that DOOR32.SYS hands over: telnet commands in the caller's keys
+// never reach the line editor, with no option set, and 0xFF goes out as it is.
+TEST_P(RemoteLines, HandedOverLineDropsTelnetCommandsAndSendsFFAsItIs) {
+    std::string cfg = "BBSTYPE DOOR32\r\nBBSNAME Far Hills BBS\r\n";
+    if (GetParam() == Backend::internal) cfg += "INTERNAL\r\n";
+    dir_.write("VELTOR.CFG", cfg);
+    dir_.write("DOOR32.SYS", "2\r\n5\r\n38400\r\nMystic BBS v1.12 A48\r\n12\r\nFar Away\r\nfar\r\n100\r\n60\r\n1\r\n1\r\n");
+    dir_.write("VELTOR.1", "a\xFF" "b\r\n");
+    DoorSpec s = spec(CallerLine::handedSocket);
+    s.callerFd = 5;
+    DoorProcess door(s);
+    waitForPrompt(door);
+    EXPECT_NE(door.callerOutput().find("a\xFF" "b"), std::string::npos);
+    const std::string typed = "\xFF\xFD\x01" "Hel\xFF\xFA\x18\x00xterm\xFF\xF0" "lo\xFF\xFB\x03\r"s;
+    for (std::size_t at = 0; at < typed.size(); at += 3) door.sendCaller(typed.substr(at, 3));
+    ASSERT_TRUE(door.waitExit(15000));
+    EXPECT_EQ(door.exitCode(), 0);
+    EXPECT_EQ(dir_.read("VELTOR.dat"), oldList + listPrefix + "Hello\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RemoteLines, testing::Values(Backend::fossil, Backend::internal), backendName);
 
 using RemoteLinesFossil = RemoteLines;
