@@ -21,6 +21,7 @@ struct FossilPort {
     // lineChangeCount stays at lineSeen and the queues are as they were.
     bool statusKnown = false;
     bool lineCarrierSeen = false;
+    bool lineGraceSeen = false;
     std::uint16_t statusWord = 0;
     std::uint32_t lineSeen = 0;
     std::size_t receiveStart = 0, receiveEnd = 0;
@@ -63,11 +64,12 @@ bool statusStands(const FossilPort& p) { return p.statusKnown && p.lineSeen == l
 // The status word from the queues and the carrier last seen.
 std::uint16_t statusOf(const FossilPort& p) {
     std::uint16_t s = fossilStatusAlways;
-    if (p.lineCarrierSeen) s |= fossilStatusCarrier;
-    // Carrier holds while bytes received before it went are still queued.
-    if (held(p)) s |= fossilStatusDataReady | fossilStatusCarrier;
+    if (held(p)) s |= fossilStatusDataReady;
     if (p.transmitLength < transmitCapacity) s |= fossilStatusRoom;
     if (p.transmitLength == 0) s |= fossilStatusEmpty;
+    // Carrier holds while bytes received before it went are still queued,
+    // for the line's grace after a hang-up.
+    if (p.lineCarrierSeen || (held(p) && p.lineGraceSeen)) s |= fossilStatusCarrier;
     return s;
 }
 
@@ -77,6 +79,7 @@ std::uint16_t statusOf(const FossilPort& p) {
     FossilPort& p = ports[port];
     if (lineAvailable(port)) pull(port);
     p.lineCarrierSeen = lineCarrier(port);
+    p.lineGraceSeen = lineHangupGrace(port);
     p.lineSeen = lineChangeCount;
     p.statusWord = statusOf(p);
     p.statusKnown = true;
