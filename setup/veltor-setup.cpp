@@ -210,6 +210,8 @@ public:
         directory_ = target.string();
         if (directory_.size() > 1 && directory_.back() == '/') directory_.pop_back();
         std::error_code ec;
+        if (fs::exists(target, ec) && !fs::is_directory(target, ec))
+            throw Failure{directory_ + " is there and is not a directory"};
         fs::create_directories(target, ec);
         if (ec) throw Failure{"cannot make the directory " + directory_ + ": " + ec.message()};
         FileDescriptor dir = openDirectory(AT_FDCWD, directory_);
@@ -246,7 +248,7 @@ private:
             return;
         }
         std::string note = "it was there already";
-        if (existing != name) note += " as " + existing + " (the door finds it under either name)";
+        if (existing != name) note += "; the door takes it for " + name;
         if (!keptNote.empty()) note += "; " + keptNote;
         report({prefix + existing, outcome, note});
     }
@@ -322,7 +324,9 @@ private:
             if (setupNeedsNodeSwitch(type)) switches += " /N<node>";
             std::cout << "What to enter on the BBS:\n"
                       << "  start the door in  " << directory_ << '\n'
-                      << "  command line       " << door << switches << '\n';
+                      << "  command line       " << door << switches << '\n'
+                      << "                     (the drop file's directory: %n on Synchronet, %I on WWIV,\n"
+                      << "                     {dropFileDir} on ENiGMA)\n";
             if (setupNeedsNodeSwitch(type))
                 std::cout << "                     (/N picks DORINFOn.DEF; a host that always writes "
                              "DORINFO1.DEF needs no /N)\n";

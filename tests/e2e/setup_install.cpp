@@ -22,13 +22,13 @@ const std::string listPrefix = " |08\xFE |07";
 const std::string doorSys =
     "COM1:\r\n0\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nFar Away\r\n\r\n\r\n\r\n\r\n100\r\n0\r\n\r\n\r\n60\r\nGR\r\n";
 
-struct Run {
+struct ToolRun {
     int exitCode;
     std::string out, err;
 };
 
 // A program without a terminal, its output on pipes.
-Run runTool(const std::string& program, std::vector<std::string> args, const std::string& directory = "") {
+ToolRun runTool(const std::string& program, std::vector<std::string> args, const std::string& directory = "") {
     DoorSpec s;
     s.program = program;
     s.args = std::move(args);
@@ -44,7 +44,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST(SetupInstall, InstalledDoorIsSetUpCalledAndSetUpAgainKeepingTheList) {
     ScratchDir prefix;
-    Run install = runTool(VELTOR_CMAKE_COMMAND, {"--install", VELTOR_BUILD_DIR, "--prefix", prefix.path()});
+    ToolRun install = runTool(VELTOR_CMAKE_COMMAND, {"--install", VELTOR_BUILD_DIR, "--prefix", prefix.path()});
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     for (const char* name : {"bin/veltor", "bin/veltor-setup"})
         EXPECT_EQ(access(prefix.file(name).c_str(), X_OK), 0) << name;
@@ -55,7 +55,7 @@ TEST(SetupInstall, InstalledDoorIsSetUpCalledAndSetUpAgainKeepingTheList) {
 
     ScratchDir bbs;
     const std::string doorDir = bbs.file("doors/one liner's \"wall\" $HOME");
-    Run setup = runTool(prefix.file("bin/veltor-setup"),
+    ToolRun setup = runTool(prefix.file("bin/veltor-setup"),
                         {doorDir, "--bbsname", "Far Hills BBS", "--sysop", "Jane Doe"});
     ASSERT_EQ(setup.exitCode, 0) << setup.out << setup.err;
     for (const char* line : {"created  RENEGADE.DAT", "created  VELTOR.CFG", "created  DATA/VELTOR.dat",
@@ -96,7 +96,7 @@ TEST(SetupInstall, InstalledDoorIsSetUpCalledAndSetUpAgainKeepingTheList) {
 
     // Set up again, with other settings: nothing that is there changes.
     const std::string config = bbs.read("doors/one liner's \"wall\" $HOME/VELTOR.CFG");
-    Run again = runTool(prefix.file("bin/veltor-setup"), {doorDir, "--bbstype", "RBBS"});
+    ToolRun again = runTool(prefix.file("bin/veltor-setup"), {doorDir, "--bbstype", "RBBS"});
     ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
     EXPECT_TRUE(contains(again.out, "kept     DATA/VELTOR.dat  it was there already; the list is left as it is"))
         << again.out;
@@ -119,7 +119,7 @@ TEST(SetupInstall, WhatIsThereIsKeptWhateverItIs) {
     fs::create_symlink(outside.file("planted"), door.file("data/VELTOR.dat"));   // leads nowhere yet
     door.write("data/veltor.1", "my own header\r\n");
 
-    Run setup = runTool(VELTOR_SETUP_BINARY, {door.path(), "--bbsname", "Elsewhere"});
+    ToolRun setup = runTool(VELTOR_SETUP_BINARY, {door.path(), "--bbsname", "Elsewhere"});
     ASSERT_EQ(setup.exitCode, 0) << setup.out << setup.err;
     EXPECT_EQ(outside.read("precious"), "not to be touched\n");
     EXPECT_FALSE(outside.exists("planted"));
@@ -135,7 +135,7 @@ TEST(SetupInstall, WhatIsThereIsKeptWhateverItIs) {
 
 TEST(SetupInstall, BadSettingsMakeNothing) {
     ScratchDir bbs;
-    Run setup = runTool(VELTOR_SETUP_BINARY, {bbs.file("door"), "--bbstype", "DOOR33"});
+    ToolRun setup = runTool(VELTOR_SETUP_BINARY, {bbs.file("door"), "--bbstype", "DOOR33"});
     EXPECT_EQ(setup.exitCode, 2);
     EXPECT_TRUE(contains(setup.err, "unknown BBS type \"DOOR33\"")) << setup.err;
     EXPECT_FALSE(bbs.exists("door"));
