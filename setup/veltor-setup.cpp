@@ -330,7 +330,7 @@ private:
             if (setupNeedsNodeSwitch(type))
                 std::cout << "                     (/N picks DORINFOn.DEF; a host that always writes "
                              "DORINFO1.DEF needs no /N)\n";
-            else
+            else if (type != "DOOR32")
                 std::cout << "                     (add /N<node> for the node's number in the door's log line)\n";
             std::cout << "  drop file          " << setupDropFileName(type);
             if (type == "DOOR32") std::cout << " (the caller's socket handle on its line 2 is used as COM1)";
