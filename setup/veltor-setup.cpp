@@ -325,8 +325,8 @@ private:
             std::cout << "What to enter on the BBS:\n"
                       << "  start the door in  " << directory_ << '\n'
                       << "  command line       " << door << switches << '\n'
-                      << "                     (the drop file's directory: %n on Synchronet, %I on WWIV,\n"
-                      << "                     {dropFileDir} on ENiGMA)\n";
+                      << "                     (the drop file's directory: %n on Synchronet, %P on Mystic,\n"
+                      << "                     %I on WWIV, {dropFileDir} on ENiGMA)\n";
             if (setupNeedsNodeSwitch(type))
                 std::cout << "                     (/N picks DORINFOn.DEF; a host that always writes "
                              "DORINFO1.DEF needs no /N)\n";
