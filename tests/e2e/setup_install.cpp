@@ -1,7 +1,8 @@
 // Installing the door and setting up a BBS's door directory with
 // veltor-setup: `cmake --install` into a scratch prefix, the installed
 // veltor-setup into a directory with an awkward name, a remote DOOR.SYS call
-// of the installed door there, and a second set-up that keeps what is there.
+// of the installed door there with the drop file in a node directory of the
+// BBS's, and a second set-up that keeps what is there.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -70,14 +71,16 @@ TEST(SetupInstall, InstalledDoorIsSetUpCalledAndSetUpAgainKeepingTheList) {
         EXPECT_EQ(bbs.read(name), prefix.read("share/veltor/screens/" + screen.path().filename().string())) << name;
     }
 
-    // The BBS writes DOOR.SYS into the door's directory and starts the
-    // installed door there, the caller on a socket.
-    bbs.write("doors/one liner's \"wall\" $HOME/DOOR.SYS", doorSys);
+    // The BBS writes DOOR.SYS into a node directory of its own and starts
+    // the installed door as the set-up said, the caller on a socket.
+    bbs.write("node3/DOOR.SYS", doorSys);
     DoorSpec call;
     call.program = prefix.file("bin/veltor");
     call.directory = doorDir;
+    call.args = {"/P" + bbs.file("node3"), "/N3"};
     call.caller = CallerLine::stdioSocket;
     call.sysopTerminal = false;
+    call.captureStderr = true;
     call.env = {"DOOR_LOCAL=none"};
     {
         DoorProcess door(call);
@@ -86,6 +89,7 @@ TEST(SetupInstall, InstalledDoorIsSetUpCalledAndSetUpAgainKeepingTheList) {
         ASSERT_TRUE(door.waitForCallerText("Back to Far Hills BBS...")) << door.callerScreen().text();
         ASSERT_TRUE(door.waitExit());
         EXPECT_EQ(door.exitCode(), 0);
+        EXPECT_TRUE(contains(door.standardError(), "veltor: node 3: stored a oneliner")) << door.standardError();
     }
     const std::string data = "doors/one liner's \"wall\" $HOME/DATA/";
     const std::string list = listPrefix + "set up and stored\r\n";
