@@ -337,7 +337,11 @@ private:
             std::cout << '\n'
                       << "  environment        DOOR_LOCAL=none (nobody watches the door's local screen)\n";
         }
-        if (dataDir) std::cout << "  bulletin           " << dataPath_ << "/VELTOR.ans (rewritten after every stored line)\n";
+        if (dataDir) {
+            std::cout << "  bulletin           " << dataPath_ << "/VELTOR.ans (rewritten after every stored line)\n"
+                      << "  permissions        the door's user must be able to write in " << dataPath_ << "\n"
+                      << "                     (it only reads the other files)\n";
+        }
         std::cout << "Settings for Synchronet, Mystic, WWIV, ENiGMA and other DOOR32.SYS hosts: " << where_.docs
                   << "/hosts/\n";
     }
