@@ -360,7 +360,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     SetupParse parse = setupParseArgs(args);
     std::string types;
-    for (std::string_view word : setupBbsTypes()) types += " " + std::string(word);
+    for (std::string_view word : setupBbsTypes()) {
+        types += ' ';
+        types += word;
+    }
     if (!parse.error.empty()) {
         std::cerr << "veltor-setup: " << parse.error << "\n(veltor-setup --help tells how it is used)\n";
         return 2;
