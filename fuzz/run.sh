@@ -16,13 +16,14 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 
 cmake -S . -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTOR_FUZZ=ON -DVELTOR_SANITIZE=ON -DVELTOR_TESTS=OFF >/dev/null
-targets=(config dorinfo doorsys pcboard chaintxt infobbs callinfo sfdoors jumper keys)
+targets=(config dorinfo doorsys door32 pcboard chaintxt infobbs callinfo sfdoors jumper keys)
 cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
 
 declare -A seeds=(
   [config]="fuzz/seeds/config demo/VELTOR.CFG"
   [dorinfo]="tests/data/dropfiles/DORINFO1.DEF tests/data/dropfiles/DORINFO2.DEF"
   [doorsys]="tests/data/dropfiles/DOOR.SYS"
+  [door32]="tests/data/dropfiles/DOOR32.SYS"
   [pcboard]="tests/data/dropfiles/PCBOARD12.SYS tests/data/dropfiles/PCBOARD14.SYS"
   [chaintxt]="tests/data/dropfiles/CHAIN.TXT"
   [infobbs]="tests/data/dropfiles/INFO.BBS"
