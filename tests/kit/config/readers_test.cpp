@@ -23,6 +23,7 @@
 #include "kit/config/dropfiles/pcboard.h"
 #include "kit/config/dropfiles/sfdoors.h"
 #include "kit/core/output.h"
+#include "support/line_settings.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
 
@@ -187,6 +188,7 @@ TEST_F(Reader, Door32HandsTheSocketToThePortOnlyForSerialAndTelnet) {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, handed), 0);
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, setting), 0);
         testSetEnv("DOOR_COM1", "fd:" + std::to_string(setting[0]));
+        restartLinesFromEnv();
         writeFile("DOOR32.SYS", std::string(c.commType) + "\n" + std::to_string(handed[0]) +
                                     "\n38400\nWWIV 5.9\n1\nJohn Doe\nJD\n100\n600\n1\n1\n");
         EXPECT_EQ(startUp("BBSTYPE DOOR32\r\n", [] {
