@@ -48,6 +48,12 @@ struct HandlerScope {
     HandlerScope& operator=(const HandlerScope&) = delete;
 };
 
+// The interrupt flag alone, for a handler that is handed its registers.
+struct FlagScope {
+    bool flag = interruptFlag;
+    ~FlagScope() { interruptFlag = flag; }
+};
+
 void serviceLines() {
     lastServiceMs = hostMilliseconds();
     inputArrived = linesPoll() || inputArrived;
@@ -173,7 +179,17 @@ void intr(int vector, Registers& regs) {
     // what has arrived.
     if (interruptFlag) boundary();
     InterruptHandler handler = getIntVec(vector);
-    if (handler) runHandler(handler, regs);
+    if (handler == fossilVector) {
+        // The resident driver, still hooked: the same routine its vector
+        // reaches, called directly so that the status asked before every
+        // character shown is not a call through a pointer. It is given its
+        // record and reads no other, so only the flag is saved.
+        FlagScope scope;
+        interruptFlag = false;
+        fossilDriverInterrupt(regs);
+    } else if (handler) {
+        runHandler(handler, regs);
+    }
 }
 
 std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySegmentOf(block, size); }
