@@ -1,5 +1,8 @@
 #include "kit/screen/ansi.h"
 
+#include <array>
+#include <cstdint>
+
 #include "kit/screen/music.h"
 #include "platform/console.h"
 #include "platform/controlchars.h"
@@ -14,6 +17,28 @@ const int ansiBrightColors[8] = {8, 12, 10, 14, 9, 13, 11, 15};
 namespace {
 
 constexpr char musicEnd = ctrlN;
+
+// The bytes that end a sequence.
+constexpr bool isFinal(char ch) {
+    switch (ch) {
+    case musicEnd:
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'J':
+    case 'K':
+    case 'f':
+    case 'k':
+    case 'm':
+    case 's':
+    case 'u':
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Cursor moves never go further than this, whatever the window.
 constexpr int ansiMaxColumn = 80;
@@ -209,26 +234,7 @@ void ansiExecute(const String& text) {
 
 }  // namespace
 
-bool ansiIsFinal(char ch) {
-    switch (ch) {
-    case musicEnd:
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-    case 'H':
-    case 'J':
-    case 'K':
-    case 'f':
-    case 'k':
-    case 'm':
-    case 's':
-    case 'u':
-        return true;
-    default:
-        return false;
-    }
-}
+bool ansiIsFinal(char ch) { return isFinal(ch); }
 
 void ansiInit() {
     if (announceAnsi) consoleWriteLine("ANSI Driver installed.");
@@ -238,37 +244,47 @@ void ansiInit() {
 
 namespace {
 
-// What ends a stretch of plain text.
-bool startsSomething(char ch) { return ch == escape || ch == formFeed || ch == tab; }
+// What ends a stretch of plain text, and what ends a stretch of a
+// sequence's parameters: one look-up a byte.
+enum : std::uint8_t { endsPlain = 1, endsParameters = 2 };
+
+constexpr auto stretchEnds = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (char c : {escape, formFeed, tab}) table[std::uint8_t(c)] = endsPlain | endsParameters;
+    table[std::uint8_t(carriageReturn)] = endsParameters;
+    for (int c = 0; c < 256; ++c)
+        if (isFinal(char(c))) table[std::size_t(c)] |= endsParameters;
+    return table;
+}();
+
+// The end of the stretch from `from` that no byte of `kind` interrupts.
+std::size_t stretchEnd(std::string_view text, std::size_t from, std::uint8_t kind) {
+    while (from < text.size() && !(stretchEnds[std::uint8_t(text[from])] & kind)) ++from;
+    return from;
+}
 
 }  // namespace
 
 void ansiWrite(std::string_view text) {
     AnsiState& s = ansiState;
-    // Plain text goes to the console in runs, not byte by byte.
-    std::size_t runStart = 0;
-    std::size_t runLength = 0;
-    auto flushRun = [&] {
-        if (runLength > 0) consoleWrite(text.substr(runStart, runLength));
-        runLength = 0;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!s.inSequence && runLength == 0) {
-            // Outside a sequence, a stretch of plain text in one go.
-            std::size_t end = i;
-            while (end < text.size() && !startsSomething(text[end])) ++end;
-            if (end > i) {
-                consoleWrite(text.substr(i, end - i));
-                i = end;
-                if (i == text.size()) break;
-            }
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Plain text goes to the console in stretches, and a sequence's
+        // parameters are collected in stretches, not byte by byte.
+        if (!s.inSequence) {
+            std::size_t end = stretchEnd(text, i, endsPlain);
+            if (end > i) consoleWrite(text.substr(i, end - i));
+            i = end;
+        } else if (!s.afterEscape) {
+            std::size_t end = stretchEnd(text, i, endsParameters);
+            s.sequenceText += text.substr(i, end - i);
+            i = end;
         }
-        char ch = text[i];
+        if (i == text.size()) break;
+        char ch = text[i++];
         if (ch == formFeed) {
-            flushRun();
             consoleClearScreen();
         } else if (ch == tab) {
-            flushRun();
             // At least one blank, up to a column that is a multiple of 8. The
             // bound keeps a window narrower than 8 columns from looping.
             int limit = consoleWindowRight() - consoleWindowLeft() + 1 + 8;
@@ -276,34 +292,27 @@ void ansiWrite(std::string_view text) {
                 consoleWriteChar(' ');
             } while (consoleWhereX() % 8 != 0 && --limit > 0);
         } else if (ch == escape) {
-            flushRun();
             s.inSequence = true;
             s.afterEscape = true;
-        } else if (s.inSequence) {
-            if (s.afterEscape && ch != '[') {
-                // Not a sequence after all: the ESC shows, the byte is lost.
-                s.blink = false;
-                s.bold = false;
-                s.inSequence = false;
-                s.afterEscape = false;
-                s.sequenceText.clear();
-                consoleWriteChar(escape);
-                continue;
-            }
+        } else if (s.afterEscape && ch != '[') {
+            // Not a sequence after all: the ESC shows, the byte is lost.
+            s.blink = false;
+            s.bold = false;
+            s.inSequence = false;
+            s.afterEscape = false;
+            s.sequenceText.clear();
+            consoleWriteChar(escape);
+        } else {
             s.afterEscape = false;
             s.sequenceText += ch;
             if (ch == carriageReturn) {
                 s.inSequence = false;
                 s.sequenceText.clear();
-            } else if (ansiIsFinal(ch)) {
+            } else if (isFinal(ch)) {
                 s.inSequence = false;
                 ansiExecute(s.sequenceText);
                 s.sequenceText.clear();
             }
-        } else {
-            if (runLength == 0) runStart = i;
-            ++runLength;
         }
     }
-    flushRun();
 }
