@@ -257,9 +257,9 @@ constexpr auto stretchEnds = [] {
     return table;
 }();
 
-// The end of the stretch from `from` that no byte of `kind` interrupts.
-std::size_t stretchEnd(std::string_view text, std::size_t from, std::uint8_t kind) {
-    while (from < text.size() && !(stretchEnds[std::uint8_t(text[from])] & kind)) ++from;
+// The end of the stretch of plain text from `from`.
+std::size_t plainEnd(std::string_view text, std::size_t from) {
+    while (from < text.size() && !(stretchEnds[std::uint8_t(text[from])] & endsPlain)) ++from;
     return from;
 }
 
@@ -272,13 +272,14 @@ void ansiWrite(std::string_view text) {
         // Plain text goes to the console in stretches, and a sequence's
         // parameters are collected in stretches, not byte by byte.
         if (!s.inSequence) {
-            std::size_t end = stretchEnd(text, i, endsPlain);
+            std::size_t end = plainEnd(text, i);
             if (end > i) consoleWrite(text.substr(i, end - i));
             i = end;
         } else if (!s.afterEscape) {
-            std::size_t end = stretchEnd(text, i, endsParameters);
-            s.sequenceText += text.substr(i, end - i);
-            i = end;
+            // Byte by byte: a parameter stretch is a few bytes, shorter
+            // than a block copy is worth.
+            while (i < text.size() && !(stretchEnds[std::uint8_t(text[i])] & endsParameters))
+                s.sequenceText += text[i++];
         }
         if (i == text.size()) break;
         char ch = text[i++];
