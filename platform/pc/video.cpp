@@ -1,5 +1,6 @@
 #include "platform/pc/video.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,15 +36,31 @@ void videoPut(int column, int row, std::uint8_t ch, std::uint8_t attr) {
     cells[offsetOf(column, row) + 1] = attr;
 }
 
+// Clipped to the screen once, then filled row by row: a scroll and a
+// clear fill whole rows.
 void videoFill(int left, int top, int right, int bottom, std::uint8_t ch, std::uint8_t attr) {
-    for (int row = top; row <= bottom; ++row)
-        for (int column = left; column <= right; ++column) videoPut(column, row, ch, attr);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, videoColumns - 1);
+    bottom = std::min(bottom, videoMaxRows - 1);
+    for (int row = top; row <= bottom; ++row) {
+        std::uint8_t* cell = cells + offsetOf(left, row);
+        for (int column = left; column <= right; ++column, cell += 2) {
+            cell[0] = ch;
+            cell[1] = attr;
+        }
+    }
 }
 
 void videoScrollUp(int left, int top, int right, int bottom, std::uint8_t attr) {
     if (!inside(left, top) || !inside(right, bottom) || left > right || top > bottom) return;
     std::size_t width = std::size_t(right - left + 1) * 2;
-    for (int row = top; row < bottom; ++row)
-        std::memmove(cells + offsetOf(left, row), cells + offsetOf(left, row + 1), width);
+    if (width == std::size_t(videoColumns) * 2) {
+        // Whole rows lie one after the other: one move.
+        std::memmove(cells + offsetOf(0, top), cells + offsetOf(0, top + 1), width * std::size_t(bottom - top));
+    } else {
+        for (int row = top; row < bottom; ++row)
+            std::memmove(cells + offsetOf(left, row), cells + offsetOf(left, row + 1), width);
+    }
     videoFill(left, bottom, right, bottom, ' ', attr);
 }
