@@ -135,6 +135,9 @@ void displayFile(std::string_view name) {
             char c = block[at];
             if (aborted()) return;
             ++at;
+            // Only a line feed or the end of music can end a run early, and
+            // both come before any printable byte.
+            if (static_cast<unsigned char>(c) > static_cast<unsigned char>(musicEnd)) continue;
             if (c == '\n' && counting && ++lineCount == linesPerPage + 1) break;
             // Music plays as its sequence ends; what follows waits for it.
             if (c == musicEnd) break;
