@@ -13,17 +13,20 @@ constexpr std::size_t transmitCapacity = lineBatchSize;
 constexpr int portCount = 4;
 constexpr std::uint8_t highestFunction = 0x19;
 constexpr std::uint8_t revision = 5;
+// Above every value of the 32-bit count of line changes.
+constexpr std::uint64_t noStatus = ~std::uint64_t(0);
 
 struct FossilPort {
     bool active = false;
     bool dtr = false;
     // The status word as the last look at the line left it: it stands while
-    // lineChangeCount stays at lineSeen and the queues are as they were.
-    bool statusKnown = false;
+    // lineChangeCount stays at statusFor and the queues are as they were.
+    // A queue that changes sets statusFor to noStatus, which no count
+    // equals, so whether it stands is one comparison.
     bool lineCarrierSeen = false;
     bool lineGraceSeen = false;
     std::uint16_t statusWord = 0;
-    std::uint32_t lineSeen = 0;
+    std::uint64_t statusFor = noStatus;
     std::size_t receiveStart = 0, receiveEnd = 0;
     std::size_t transmitLength = 0;
     std::uint8_t receive[receiveCapacity];
@@ -45,7 +48,7 @@ void pull(int port) {
         p.receiveStart = 0;
     }
     p.receiveEnd += lineReceive(port, p.receive + p.receiveEnd, receiveCapacity - p.receiveEnd);
-    p.statusKnown = false;
+    p.statusFor = noStatus;
 }
 
 [[gnu::noinline]] void handToLine(int port, LineWait wait) {
@@ -54,12 +57,12 @@ void pull(int port) {
         std::size_t taken = lineSend(port, p.transmit, p.transmitLength, wait);
         std::memmove(p.transmit, p.transmit + taken, p.transmitLength - taken);
         p.transmitLength -= taken;
-        p.statusKnown = false;
+        p.statusFor = noStatus;
     }
     if (wait != LineWait::noWait) lineDrain(port, wait);
 }
 
-bool statusStands(const FossilPort& p) { return p.statusKnown && p.lineSeen == lineChangeCount; }
+bool statusStands(const FossilPort& p) { return p.statusFor == lineChangeCount; }
 
 // The status word from the queues and the carrier last seen.
 std::uint16_t statusOf(const FossilPort& p) {
@@ -80,9 +83,8 @@ std::uint16_t statusOf(const FossilPort& p) {
     if (lineAvailable(port)) pull(port);
     p.lineCarrierSeen = lineCarrier(port);
     p.lineGraceSeen = lineHangupGrace(port);
-    p.lineSeen = lineChangeCount;
     p.statusWord = statusOf(p);
-    p.statusKnown = true;
+    p.statusFor = lineChangeCount;
     return p.statusWord;
 }
 
@@ -219,7 +221,7 @@ void transmitNoWait(Registers& r, int port) {
 // them anew.
 [[gnu::noinline]] void answerFunction(Registers& r, int port) {
     FossilPort& p = ports[port];
-    p.statusKnown = false;
+    p.statusFor = noStatus;
     switch (r.ah()) {
     case 0x00: setLineParameters(r, port); break;
     case 0x01: transmitWithWait(r, port); break;
@@ -247,7 +249,7 @@ void fossilDriverReset() {
     for (FossilPort& p : ports) {
         p.active = false;
         p.dtr = false;
-        p.statusKnown = false;
+        p.statusFor = noStatus;
         p.receiveStart = p.receiveEnd = 0;
         p.transmitLength = 0;
     }
