@@ -94,10 +94,9 @@ void displayFile(std::string_view name) {
         if (at > runStart) writeText(std::string_view(block + runStart, at - runStart));
         runStart = at;
     };
-    // The key check before a character; true when the user has aborted the
+    // A key pressed before a character; true when the user has aborted the
     // display (and all is put back).
-    auto aborted = [&] {
-        if (!keyAvailable()) return false;
+    auto actOnKey = [&] {
         writeRun();
         char key = getKey();
         if (key == ctrlS) key = getKey();   // held until any key
@@ -125,16 +124,22 @@ void displayFile(std::string_view name) {
             lineCount = 1;
             char answer = askMore();
             if (answer == 'S' || answer == 's') {
-                if (aborted()) return;
+                if (keyAvailable() && actOnKey()) return;
                 break;      // one more character read, but not shown
             }
             if (answer == 'N' || answer == 'n') counting = false;
         }
         std::size_t runEnd = std::min(held, runStart + maxRun);
-        while (at < runEnd) {
-            char c = block[at];
-            if (aborted()) return;
-            ++at;
+        // The run is checked with its own index, which stays in a register;
+        // `at` follows it when a key is acted on and at the run's end.
+        std::size_t next = at;
+        while (next < runEnd) {
+            char c = block[next];
+            if (keyAvailable()) {
+                at = next;
+                if (actOnKey()) return;
+            }
+            ++next;
             // Only a line feed or the end of music can end a run early, and
             // both come before any printable byte.
             if (static_cast<unsigned char>(c) > static_cast<unsigned char>(musicEnd)) continue;
@@ -142,6 +147,7 @@ void displayFile(std::string_view name) {
             // Music plays as its sequence ends; what follows waits for it.
             if (c == musicEnd) break;
         }
+        at = next;
         if (at - runStart == maxRun || block[at - 1] == musicEnd) writeRun();
     }
     writeRun();
