@@ -295,6 +295,11 @@ void ansiWrite(std::string_view text) {
         } else if (ch == escape) {
             s.inSequence = true;
             s.afterEscape = true;
+            // Nearly always the "[" follows: taken here as the loop would.
+            if (i < text.size() && text[i] == '[') {
+                s.afterEscape = false;
+                s.sequenceText += text[i++];
+            }
         } else if (s.afterEscape && ch != '[') {
             // Not a sequence after all: the ESC shows, the byte is lost.
             s.blink = false;
