@@ -283,22 +283,27 @@ void ansiWrite(std::string_view text) {
         }
         if (i == text.size()) break;
         char ch = text[i++];
-        if (ch == formFeed) {
-            consoleClearScreen();
-        } else if (ch == tab) {
-            // At least one blank, up to a column that is a multiple of 8. The
-            // bound keeps a window narrower than 8 columns from looping.
-            int limit = consoleWindowRight() - consoleWindowLeft() + 1 + 8;
-            do {
-                consoleWriteChar(' ');
-            } while (consoleWhereX() % 8 != 0 && --limit > 0);
-        } else if (ch == escape) {
-            s.inSequence = true;
-            s.afterEscape = true;
-            // Nearly always the "[" follows: taken here as the loop would.
-            if (i < text.size() && text[i] == '[') {
-                s.afterEscape = false;
-                s.sequenceText += text[i++];
+        // One look-up tells a form feed, tab or ESC and a final apart from
+        // the rest.
+        std::uint8_t ends = stretchEnds[std::uint8_t(ch)];
+        if (ends & endsPlain) {
+            if (ch == formFeed) {
+                consoleClearScreen();
+            } else if (ch == tab) {
+                // At least one blank, up to a column that is a multiple of 8. The
+                // bound keeps a window narrower than 8 columns from looping.
+                int limit = consoleWindowRight() - consoleWindowLeft() + 1 + 8;
+                do {
+                    consoleWriteChar(' ');
+                } while (consoleWhereX() % 8 != 0 && --limit > 0);
+            } else {
+                s.inSequence = true;
+                s.afterEscape = true;
+                // Nearly always the "[" follows: taken here as the loop would.
+                if (i < text.size() && text[i] == '[') {
+                    s.afterEscape = false;
+                    s.sequenceText += text[i++];
+                }
             }
         } else if (s.afterEscape && ch != '[') {
             // Not a sequence after all: the ESC shows, the byte is lost.
@@ -314,7 +319,7 @@ void ansiWrite(std::string_view text) {
             if (ch == carriageReturn) {
                 s.inSequence = false;
                 s.sequenceText.clear();
-            } else if (isFinal(ch)) {
+            } else if (ends & endsParameters) {     // a final
                 s.inSequence = false;
                 ansiExecute(s.sequenceText);
                 s.sequenceText.clear();
