@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs each for a minute (FUZZ_SECONDS to change
-# it) from the seeds in fuzz/seeds and tests/data/dropfiles, and prints how
-# many inputs each ran and what it found. Findings stay in build/fuzz/runs.
-# Exits 1 when anything was found.
+# it) from the seeds in fuzz/seeds, tests/data/dropfiles and
+# tests/data/ansi-art, and prints how many inputs each ran and what it found.
+# Findings stay in build/fuzz/runs until the next run. Exits 1 when anything
+# was found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,8 +17,8 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 
 cmake -S . -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTOR_FUZZ=ON -DVELTOR_SANITIZE=ON -DVELTOR_TESTS=OFF >/dev/null
-targets=(config dorinfo doorsys pcboard chaintxt infobbs callinfo sfdoors jumper keys)
-cmake --build "$build" -j2 --target "${targets[@]/%/_fuzz}"
+targets=(config dorinfo doorsys pcboard chaintxt infobbs callinfo sfdoors jumper keys ansi lineinput)
+cmake --build "$build" -j"${JOBS:-2}" --target "${targets[@]/%/_fuzz}"
 
 declare -A seeds=(
   [config]="fuzz/seeds/config demo/VELTOR.CFG"
@@ -30,13 +31,21 @@ declare -A seeds=(
   [sfdoors]="tests/data/dropfiles/SFDOORS.DAT"
   [jumper]="tests/data/dropfiles/JUMPER.DAT"
   [keys]=""
+  [ansi]="fuzz/seeds/ansi tests/data/ansi-art/art tests/data/ansi-art/music"
+  [lineinput]=""
 )
+# Inputs up to a megabyte: lines far longer than any line buffer. The line
+# editor's keys are runs a second apart on the manual clock, so its inputs
+# stay short enough to be typed within the test host's limit on idle time.
+declare -A maxLen=([ansi]=65536 [lineinput]=4096)
 
 found=0
 printf '%-10s %12s  %s\n' target executions findings
 for target in "${targets[@]}"; do
   work=$build/runs/$target
   mkdir -p "$work/corpus"
+  # What an earlier run found is not this run's finding.
+  rm -f "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$work/log"
   for seed in ${seeds[$target]}; do
     if [ -d "$seed" ]; then cp "$seed"/* "$work/corpus/"; elif [ -f "$seed" ]; then cp "$seed" "$work/corpus/"; fi
   done
@@ -45,9 +54,8 @@ for target in "${targets[@]}"; do
   # that long would cut the executions here tenfold.)
   head -c 131072 /dev/zero | tr '\0' 'A' >"$work/corpus/long-line"
   head -c 65536 /dev/zero >"$work/corpus/nul-bytes"
-  # Inputs up to a megabyte: lines far longer than any line buffer.
   (cd "$work" && "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
-      -max_len=1048576 -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work/corpus" >log 2>&1) || true
+      -max_len="${maxLen[$target]:-1048576}" -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work/corpus" >log 2>&1) || true
   executions=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log" | tail -1)
   findings=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   if grep -q 'ERROR: \(AddressSanitizer\|UndefinedBehaviorSanitizer\|libFuzzer\)\|runtime error:' "$work/log"; then
