@@ -63,7 +63,7 @@ void readDoorDir() {
     recordReset(file, "renegade.dat", renegadeRecordSize);
     recordRead(file, record);
     recordClose(file);
-    int length = record[renegadeDirLengthAt];
+    std::size_t length = record[renegadeDirLengthAt];
     doorDir = std::string_view(reinterpret_cast<const char*>(record) + renegadeDirLengthAt + 1, length);
 }
 

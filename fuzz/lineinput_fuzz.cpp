@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -50,16 +51,17 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
-// Empties what the door sent, so that its output never waits on a full socket.
-void drainCaller() {
+// The caller reads everything the door sends, as it comes, so the door's
+// output never waits on a full socket; ends when the door's end is closed or
+// the caller hangs up.
+void readCallerScreen(int fd) {
     char buf[4096];
-    while (recv(callerEnd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    while (recv(fd, buf, sizeof buf, 0) > 0) {
     }
 }
 
 // While the editor waits, the caller's runs that are due reach the line.
 void callerTypes() {
-    drainCaller();
     while (callerSent < callerRuns.size() && callerRuns[callerSent].atMs <= dosMilliseconds()) {
         writeAll(callerEnd, callerRuns[callerSent].keys);
         ++callerSent;
@@ -120,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
     callerEnd = sv[1];
+    std::thread reader(readCallerScreen, callerEnd);
     callerRuns.clear();
     callerSent = 0;
 
@@ -156,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (remote) closePort();
     testOnIdle(nullptr);
     close(sv[0]);
+    reader.join();
     close(sv[1]);
     return 0;
 }

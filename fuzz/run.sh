@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs each for a minute (FUZZ_SECONDS to change
-# it) from the seeds in fuzz/seeds, tests/data/dropfiles and
-# tests/data/ansi-art, and prints how many inputs each ran and what it found.
-# Findings stay in build/fuzz/runs until the next run. Exits 1 when anything
-# was found.
+# it; JOBS of them at a time, two without it) from the seeds in fuzz/seeds,
+# tests/data/dropfiles and tests/data/ansi-art, and prints how many inputs
+# each ran and what it found. Findings stay in build/fuzz/runs until the next
+# run. Exits 1 when anything was found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -32,17 +32,16 @@ declare -A seeds=(
   [jumper]="tests/data/dropfiles/JUMPER.DAT"
   [keys]=""
   [ansi]="fuzz/seeds/ansi tests/data/ansi-art/art tests/data/ansi-art/music"
-  [lineinput]=""
+  [lineinput]="fuzz/seeds/lineinput"
 )
 # Inputs up to a megabyte: lines far longer than any line buffer. The line
 # editor's keys are runs a second apart on the manual clock, so its inputs
 # stay short enough to be typed within the test host's limit on idle time.
 declare -A maxLen=([ansi]=65536 [lineinput]=4096)
 
-found=0
-printf '%-10s %12s  %s\n' target executions findings
-for target in "${targets[@]}"; do
-  work=$build/runs/$target
+# One target's run, in build/fuzz/runs/<target>.
+fuzzOne() {
+  local target=$1 work=$build/runs/$1 seed
   mkdir -p "$work/corpus"
   # What an earlier run found is not this run's finding.
   rm -f "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$work/log"
@@ -56,12 +55,32 @@ for target in "${targets[@]}"; do
   head -c 65536 /dev/zero >"$work/corpus/nul-bytes"
   (cd "$work" && "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
       -max_len="${maxLen[$target]:-1048576}" -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work/corpus" >log 2>&1) || true
+}
+
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "${JOBS:-2}" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzzOne "$target" &
+  running=$((running + 1))
+done
+wait
+
+found=0
+printf '%-10s %12s  %s\n' target executions findings
+for target in "${targets[@]}"; do
+  work=$build/runs/$target
   executions=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log" | tail -1)
   findings=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   if grep -q 'ERROR: \(AddressSanitizer\|UndefinedBehaviorSanitizer\|libFuzzer\)\|runtime error:' "$work/log"; then
     findings=$((findings > 0 ? findings : 1))
   fi
   printf '%-10s %12s  %s\n' "$target" "${executions:-?}" "$findings"
-  [ "$findings" -eq 0 ] || found=1
+  if [ "$findings" -ne 0 ]; then
+    found=1
+    echo "  see $work/log" >&2
+  fi
 done
 exit $found

@@ -50,11 +50,11 @@ bool otherOpenPortOnIrq(std::uint16_t port) {
 
 void emptyInRing(UartPort& p) {
     p.inWrite = p.inRead = 0;
-    p.portStatus = (p.portStatus & ~inFull) | inEmpty;
+    p.portStatus = static_cast<std::uint8_t>((p.portStatus & ~inFull) | inEmpty);
 }
 void emptyOutRing(UartPort& p) {
     p.outWrite = p.outRead = 0;
-    p.portStatus = (p.portStatus & ~outFull) | outEmpty;
+    p.portStatus = static_cast<std::uint8_t>((p.portStatus & ~outFull) | outEmpty);
 }
 
 std::uint16_t advance(std::uint16_t index, std::uint16_t size) {
@@ -66,7 +66,7 @@ std::uint16_t advance(std::uint16_t index, std::uint16_t size) {
 // UART report an empty holding register once more if it is still empty.
 void rearmTransmit(std::uint16_t port) {
     std::uint8_t ier = reg(port, uartIer);
-    setReg(port, uartIer, ier & ~ierTransmit);
+    setReg(port, uartIer, static_cast<std::uint8_t>(ier & ~ierTransmit));
     setReg(port, uartIer, ier);
 }
 
@@ -74,7 +74,7 @@ void serveModemStatus(std::uint16_t port, UartPort& p) {
     reg(port, uartMsr);
     std::uint8_t ier = reg(port, uartIer);
     if (p.portStatus & outEmpty)
-        ier &= ~ierTransmit;
+        ier &= static_cast<std::uint8_t>(~ierTransmit);
     else
         ier |= ierTransmit;
     setReg(port, uartIer, ier);
@@ -82,7 +82,7 @@ void serveModemStatus(std::uint16_t port, UartPort& p) {
 
 void serveReceive(std::uint16_t port, UartPort& p) {
     std::uint8_t ch = reg(port, uartData);
-    std::uint8_t status = p.portStatus & ~inEmpty;
+    std::uint8_t status = static_cast<std::uint8_t>(p.portStatus & ~inEmpty);
     if (!(status & inFull)) {
         p.inWrite = advance(p.inWrite, p.inSize);
         p.inRing[p.inWrite] = ch;
@@ -99,7 +99,7 @@ void serveTransmit(std::uint16_t port, UartPort& p) {
         setReg(port, uartData, p.outRing[p.outRead]);
         if (p.outRead == p.outWrite) status |= outEmpty;
     }
-    status &= ~outFull;
+    status &= static_cast<std::uint8_t>(~outFull);
     p.portStatus = status;
     serveModemStatus(port, p);
 }
@@ -128,7 +128,7 @@ bool uartOpen(std::uint16_t port, std::uint16_t inSize, std::uint16_t outSize) {
     if (getIntVec(vector) != uartInterrupt) {
         savedVector[portIrq[port - 1]] = getIntVec(vector);
         setIntVec(vector, uartInterrupt);
-        portOut(picMask, portIn(picMask) & ~(1u << portIrq[port - 1]));
+        portOut(picMask, static_cast<std::uint8_t>(portIn(picMask) & ~(1u << portIrq[port - 1])));
     }
     p.inSize = inSize;
     p.outSize = outSize;
@@ -193,8 +193,8 @@ void uartSetLine(std::uint16_t port, std::int32_t bps, std::uint8_t dataBits, ch
     reg(port, uartData);
     setReg(port, uartLcr, lcr);
     setReg(port, uartLcr, reg(port, uartLcr) | 0x80);
-    setReg(port, uartData, divisor & 0xFF);
-    setReg(port, uartIer, divisor >> 8);
+    setReg(port, uartData, static_cast<std::uint8_t>(divisor & 0xFF));
+    setReg(port, uartIer, static_cast<std::uint8_t>(divisor >> 8));
     setReg(port, uartLcr, reg(port, uartLcr) & 0x7F);
     readStatusRegisters(port);
     setReg(port, uartMcr, 0x0B);    // DTR, RTS, OUT2 (lets the IRQ reach the 8259)
@@ -212,7 +212,7 @@ void uartSend(std::uint16_t port, std::uint8_t ch) {
     p->outWrite = advance(p->outWrite, p->outSize);
     p->outRing[p->outWrite] = ch;
     if (p->outWrite == p->outRead) status |= outFull;
-    status &= ~outEmpty;
+    status &= static_cast<std::uint8_t>(~outEmpty);
     setReg(port, uartIer, reg(port, uartIer) | ierTransmit);
     p->portStatus = status;
     enableInterrupts();
@@ -227,7 +227,7 @@ std::uint8_t uartRead(std::uint16_t port) {
     if (!(status & inEmpty)) {
         p->inRead = advance(p->inRead, p->inSize);
         ch = p->inRing[p->inRead];
-        status &= ~inFull;
+        status &= static_cast<std::uint8_t>(~inFull);
         if (p->inRead == p->inWrite) status |= inEmpty;
         p->portStatus = status;
     }
