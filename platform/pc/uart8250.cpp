@@ -218,7 +218,7 @@ void uart8250Write(int index, int reg, std::uint8_t value) {
         std::uint8_t old = u.mcr;
         u.mcr = value & 0x1F;
         if (u.mcr & uartMcrOut2) {
-            uart8250OutTwoSet |= 1u << index;
+            uart8250OutTwoSet |= static_cast<std::uint8_t>(1u << index);
         } else {
             uart8250OutTwoSet &= static_cast<std::uint8_t>(~(1u << index));
         }
@@ -240,7 +240,7 @@ std::uint8_t uart8250Requests() {
     std::uint8_t requests = 0;
     for (int i = 0; i < uartModelCount; ++i) {
         const Uart& u = uarts[i];
-        if ((u.mcr & uartMcrOut2) && pendingCause(u) != 0x01) requests |= 1u << uartModelIrq[i];
+        if ((u.mcr & uartMcrOut2) && pendingCause(u) != 0x01) requests |= static_cast<std::uint8_t>(1u << uartModelIrq[i]);
     }
     return requests;
 }
