@@ -261,4 +261,4 @@ void portsInit() {
     }
 }
 
-bool portsHandOverLine(int, int) { return false; }
+bool portsHandOverLine(int port, int handle) { return lineHandOver(port, handle); }

@@ -29,9 +29,17 @@ enum class LineKind { none, stdio, fd, tcp, listen, device };
 struct LineSetting {
     LineKind kind = LineKind::stdio;
     std::string target;
-    bool telnet = false;
+    bool telnet = false;     // full telnet: commands out of the input, 0xFF doubled going out
+    bool raw = false;        // no telnet handling at all, not even on a handed-over line
     bool clocal = false;
+    bool handedOver = false; // the drop file named this port's line
     std::string error;
+};
+
+// What a drop file said of a port before it was opened.
+struct HandOver {
+    bool marked = false;
+    int fd = -1;
 };
 
 enum class TelnetState : std::uint8_t { data, afterCr, iac, option, sub, subIac };
@@ -78,6 +86,7 @@ struct HostLine {
 };
 
 HostLine lines[lineCount];
+HandOver handOvers[lineCount];
 int openCount = 0;
 int busyDepth = 0;
 bool hangupHookAdded = false;
@@ -128,6 +137,12 @@ bool parseNumber(const std::string& s, long lo, long hi, long& value) {
     return true;
 }
 
+// ",telnet,clocal" of "fd:3,telnet,clocal"; "" without options.
+std::string optionsOf(const std::string& text) {
+    std::size_t comma = text.find(',');
+    return comma == std::string::npos ? "" : text.substr(comma);
+}
+
 LineSetting parseSetting(const std::string& text) {
     LineSetting s;
     std::string main = text;
@@ -141,6 +156,8 @@ LineSetting parseSetting(const std::string& text) {
             rest = next == std::string::npos ? "" : rest.substr(next + 1);
             if (option == "telnet") {
                 s.telnet = true;
+            } else if (option == "raw") {
+                s.raw = true;
             } else if (option == "clocal") {
                 s.clocal = true;
             } else if (!option.empty()) {
@@ -173,10 +190,29 @@ LineSetting parseSetting(const std::string& text) {
     return s;
 }
 
+std::string settingText(int port) { return getEnv("DOOR_COM" + std::to_string(port + 1)); }
+
+// The setting, with what a drop file handed over in place of its line.
 LineSetting settingOf(int port) {
-    std::string name = "DOOR_COM" + std::to_string(port + 1);
-    return parseSetting(getEnv(name));
+    const HandOver& handOver = handOvers[port];
+    LineSetting s = parseSetting(settingText(port));
+    if (handOver.marked) {
+        s.handedOver = true;
+        if (handOver.fd >= 0) {
+            LineSetting options = parseSetting("stdio" + optionsOf(settingText(port)));
+            options.handedOver = true;
+            options.kind = LineKind::fd;
+            options.target = std::to_string(handOver.fd);
+            s = options;
+        }
+    }
+    return s;
 }
+
+// Telnet commands are taken out of a line that speaks telnet, and out of a
+// line a drop file handed over (often the caller's own telnet connection,
+// and dropping them costs nothing on a clean stream), unless it is raw.
+bool stripsTelnet(const LineSetting& s) { return s.telnet || (s.handedOver && !s.raw); }
 
 void watch(HostLine& line, bool on) {
     if (line.watched == on || line.readFd < 0) return;
@@ -199,7 +235,7 @@ void markEnded(HostLine& line) {
 std::size_t filterInput(HostLine& line, const std::uint8_t* from, std::size_t n) {
     std::uint8_t* to = line.in + line.inEnd;
     std::size_t out = 0;
-    if (!line.setting.telnet) {
+    if (!stripsTelnet(line.setting)) {
         std::memcpy(to, from, n);
         return n;
     }
@@ -672,26 +708,21 @@ void closeLine(HostLine& line) {
     resetLine(line);
 }
 
-}  // namespace
-
-std::uint32_t lineChangeCount = 0;
-
-void linesInit() {
-    for (HostLine& line : lines) closeLine(line);
+// Registers the descriptors the settings name as the caller's lines, so the
+// console never draws on them. Standard input and output count from the
+// start when a port names them, or when no port is set at all (a BBS running
+// a native door hands it the caller there). A sysop who points one port
+// elsewhere (listen:2323, say), or a drop file that hands a port its line,
+// keeps the terminal for the local screen: the other ports' default does not
+// claim it.
+void registerSettingFds() {
     for (int i = 0; i < registeredCount; ++i) hostUnregisterLineFd(registeredFds[i]);
     registeredCount = 0;
-    // Standard input and output count as a caller's line from the start when
-    // a port names them, or when no port is set at all (a BBS running a
-    // native door hands it the caller there). A sysop who points one port
-    // elsewhere (listen:2323, say) keeps the terminal for the local screen:
-    // the other ports' default does not claim it.
+    auto isSet = [](int port) { return !settingText(port).empty() || handOvers[port].fd >= 0; };
     bool anySet = false;
+    for (int port = 0; port < lineCount; ++port) anySet = anySet || isSet(port);
     for (int port = 0; port < lineCount; ++port) {
-        if (!getEnv("DOOR_COM" + std::to_string(port + 1)).empty()) anySet = true;
-    }
-    for (int port = 0; port < lineCount; ++port) {
-        bool set = !getEnv("DOOR_COM" + std::to_string(port + 1)).empty();
-        if (anySet && !set) continue;
+        if (anySet && !isSet(port)) continue;
         LineSetting s = settingOf(port);
         if (!s.error.empty()) continue;
         if (s.kind == LineKind::stdio) {
@@ -702,6 +733,30 @@ void linesInit() {
             if (parseNumber(s.target, 0, 1 << 20, fd)) registerFd(static_cast<int>(fd));
         }
     }
+    for (const HostLine& line : lines) {
+        if (!line.open) continue;
+        registerFd(line.readFd);
+        registerFd(line.writeFd);
+    }
+}
+
+}  // namespace
+
+std::uint32_t lineChangeCount = 0;
+
+void linesInit() {
+    for (HostLine& line : lines) closeLine(line);
+    for (HandOver& handOver : handOvers) handOver = HandOver{};
+    registerSettingFds();
+}
+
+bool lineHandOver(int port, int handle) {
+    if (port < 0 || port >= lineCount || lines[port].tried) return false;
+    bool open = handle >= 0 && fcntl(handle, F_GETFD) >= 0;
+    handOvers[port].marked = true;
+    handOvers[port].fd = open ? handle : -1;
+    registerSettingFds();
+    return open;
 }
 
 bool lineOpen(int port) {

@@ -1,6 +1,6 @@
 // The host lines behind COM1 to COM4: what the settings DOOR_COM1 ..
 // DOOR_COM4 name (stdio, fd:N, tcp:HOST:PORT, listen:PORT, a serial device
-// path, none; options ",telnet" and ",clocal"), opened when the PC models
+// path, none; options ",telnet", ",raw" and ",clocal"), opened when the PC models
 // first touch the port. A line keeps the bytes it has read but nobody has
 // taken yet and the bytes handed to it that the peer has not accepted yet;
 // the device models above it keep their own queues.
@@ -17,6 +17,15 @@ constexpr int lineCount = 4;
 // The descriptors that the settings name (stdio, fd:N) are registered as
 // the caller's lines at once, so the console never draws on them.
 void linesInit();
+
+// A drop file names the port's line before it is first opened: an open
+// descriptor `handle` becomes the line, as fd:N would, in place of what the
+// setting names; any other handle (-1: none given) leaves the setting's line.
+// Either way the line counts as handed over: telnet commands are taken out
+// of its input, and 0xFF goes out as it is, unless the setting's options say
+// ",telnet" (full telnet handling) or ",raw" (none). True when the
+// descriptor was taken.
+bool lineHandOver(int port, int handle);
 
 // Opens the port's line on first use; true when the port has one.
 bool lineOpen(int port);

@@ -318,3 +318,64 @@ TEST_F(HostLinesTest, StandardDescriptorsCountAsTheCallersLineOnlyWhenAPortMeans
         EXPECT_EQ(hostFdIsCallerLine(0), c.callerLine) << c.com1 << " / " << c.com2;
     }
 }
+
+TEST_F(HostLinesTest, LineHandedOverByTheDropFileStripsTelnetInAndSendsFFAsItIs) {
+    const std::string negotiation = "a\xFF\xFB\x01" "b\xFF\xFA\x18\x01\xFF\xF0" "c\xFF\xFF";
+    struct Case {
+        const char* options;
+        std::string kept;
+        std::string sentFF;
+    };
+    const Case cases[] = {{"", "abc\xFF", "x\xFFy"},
+                          {",telnet", "abc\xFF", "x\xFF\xFFy"},
+                          {",raw", negotiation, "x\xFFy"},
+                          {",clocal", "abc\xFF", "x\xFFy"}};
+    for (const Case& c : cases) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        keep(sv[0]);
+        int peer = keep(sv[1]);
+        // The setting's line gives way to the descriptor; its options stand.
+        testSetEnv("DOOR_COM1", std::string("none") + c.options);
+        portsInit();
+        EXPECT_TRUE(portsHandOverLine(0, sv[0])) << c.options;
+        EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
+        ASSERT_TRUE(lineOpen(0)) << lineError(0);
+        writeAll(peer, negotiation);
+        EXPECT_EQ(received(0), c.kept) << c.options;
+        send(0, "x\xFFy");
+        EXPECT_EQ(readAll(peer), c.sentFF) << c.options;
+    }
+}
+
+TEST_F(HostLinesTest, HandleThatIsNoOpenDescriptorLeavesTheSettingsLineStillHandedOver) {
+    for (int handle : {-1, 999}) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        keep(sv[0]);
+        int peer = keep(sv[1]);
+        testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]));
+        portsInit();
+        EXPECT_FALSE(portsHandOverLine(0, handle)) << handle;
+        ASSERT_TRUE(lineOpen(0)) << lineError(0);
+        writeAll(peer, "k\xFF\xFD\x03" "ey");
+        EXPECT_EQ(received(0), "key") << handle;
+        send(0, "\xFF");
+        EXPECT_EQ(readAll(peer), "\xFF") << handle;
+    }
+    // Too late once the port has been opened.
+    EXPECT_FALSE(portsHandOverLine(0, 0));
+}
+
+TEST_F(HostLinesTest, HandedOverLineLeavesStandardDescriptorsToTheLocalScreen) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    keep(sv[0]);
+    keep(sv[1]);
+    for (const char* name : {"DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "");
+    portsInit();
+    EXPECT_TRUE(hostFdIsCallerLine(0));
+    portsHandOverLine(0, sv[0]);
+    EXPECT_FALSE(hostFdIsCallerLine(0));
+    EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
+}
