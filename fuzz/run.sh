@@ -34,10 +34,11 @@ declare -A seeds=(
   [ansi]="fuzz/seeds/ansi tests/data/ansi-art/art tests/data/ansi-art/music"
   [lineinput]="fuzz/seeds/lineinput"
 )
-# Inputs up to a megabyte: lines far longer than any line buffer. The line
-# editor's keys are runs a second apart on the manual clock, so its inputs
-# stay short enough to be typed within the test host's limit on idle time.
-declare -A maxLen=([ansi]=65536 [lineinput]=4096)
+# Inputs up to a megabyte: lines far longer than any line buffer. Screens are
+# a few kilobytes. A kilobyte of keys is four lines' worth, and their runs,
+# a second apart on the manual clock, are typed well within the test host's
+# limit on idle time.
+declare -A maxLen=([ansi]=65536 [lineinput]=1024)
 
 # One target's run, in build/fuzz/runs/<target>.
 fuzzOne() {
@@ -50,9 +51,12 @@ fuzzOne() {
   done
   # Seeds no BBS writes: a line 500 times longer than a line is kept, without
   # a line end, and NUL bytes. (The unit tests read lines of megabytes; a seed
-  # that long would cut the executions here tenfold.)
-  head -c 131072 /dev/zero | tr '\0' 'A' >"$work/corpus/long-line"
-  head -c 65536 /dev/zero >"$work/corpus/nul-bytes"
+  # that long would cut the executions here tenfold.) Keys for the line
+  # editor start short: a seed at the length limit makes every input that long.
+  if [ "$target" != lineinput ]; then
+    head -c 131072 /dev/zero | tr '\0' 'A' >"$work/corpus/long-line"
+    head -c 65536 /dev/zero >"$work/corpus/nul-bytes"
+  fi
   (cd "$work" && "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
       -max_len="${maxLen[$target]:-1048576}" -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work/corpus" >log 2>&1) || true
 }
