@@ -17,7 +17,12 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 
 cmake -S . -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTOR_FUZZ=ON -DVELTOR_SANITIZE=ON -DVELTOR_TESTS=OFF >/dev/null
-targets=(config dorinfo doorsys pcboard chaintxt infobbs callinfo sfdoors jumper keys ansi lineinput)
+# Every fuzz/NAME_fuzz.cpp is a target; the CMake file builds them the same way.
+targets=()
+for src in fuzz/*_fuzz.cpp; do
+  name=${src#fuzz/}
+  targets+=("${name%_fuzz.cpp}")
+done
 cmake --build "$build" -j"${JOBS:-2}" --target "${targets[@]/%/_fuzz}"
 
 declare -A seeds=(
@@ -46,7 +51,7 @@ fuzzOne() {
   mkdir -p "$work/corpus"
   # What an earlier run found is not this run's finding.
   rm -f "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$work/log"
-  for seed in ${seeds[$target]}; do
+  for seed in ${seeds[$target]:-}; do
     if [ -d "$seed" ]; then cp "$seed"/* "$work/corpus/"; elif [ -f "$seed" ]; then cp "$seed" "$work/corpus/"; fi
   done
   # Seeds no BBS writes: a line 500 times longer than a line is kept, without
