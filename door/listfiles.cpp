@@ -1,8 +1,10 @@
 #include "door/listfiles.h"
 
+#include <algorithm>
+#include <deque>
 #include <string>
 
-#include "platform/controlchars.h"
+#include "kit/config/cmdline.h"
 #include "platform/dos.h"
 #include "platform/system.h"
 
@@ -20,19 +22,56 @@ std::string joined(std::string_view a, std::string_view b) {
     return s;
 }
 
-// The list file's bytes as appending would find them: up to a Ctrl-Z (the
-// end of a DOS text file) or the end of the data.
-std::string listFileBytes(std::string_view name) {
+// A text file's lines as they stand, however long: a CR ends a line (an LF
+// right after it belongs to that line end), so does a lone LF (a list edited
+// on Linux; the door never stores an LF inside a line), a Ctrl-Z ends the
+// file, and a last line without an end is a line too. Only
+// the last `keep` lines are held, so a list of any length costs no more
+// than those.
+std::deque<std::string> lastLines(std::string_view name, std::size_t keep) {
     TextFile file;
     textReset(file, name);
-    std::string bytes;
-    while (!textEof(file)) {
-        char c = textReadChar(file);
-        if (c == ctrlZ && textEof(file)) break;
-        bytes += c;
+    std::deque<std::string> lines;
+    std::string line;
+    bool afterCr = false;
+    char block[8192];
+    while (std::size_t n = textReadBlock(file, block, sizeof block)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            char c = block[i];
+            if (afterCr) {
+                afterCr = false;
+                if (c == '\n') continue;
+            }
+            if (c != '\r' && c != '\n') {
+                line += c;
+                continue;
+            }
+            afterCr = c == '\r';
+            lines.push_back(std::move(line));
+            line.clear();
+            if (lines.size() > keep) lines.pop_front();
+        }
     }
     textClose(file);
-    return bytes;
+    if (!line.empty()) {
+        lines.push_back(std::move(line));
+        if (lines.size() > keep) lines.pop_front();
+    }
+    return lines;
+}
+
+// Copies the bytes of a text file open for reading, up to its Ctrl-Z, and
+// ends them with CR LF when they do not end so, so that what follows starts
+// a line of its own.
+void copyText(TextFile& from, TextFile& to) {
+    std::string tail;   // the last two bytes copied
+    char block[8192];
+    while (std::size_t n = textReadBlock(from, block, sizeof block)) {
+        textWrite(to, std::string_view(block, n));
+        tail.append(block + (n > 2 ? n - 2 : 0), std::min<std::size_t>(n, 2));
+        if (tail.size() > 2) tail.erase(0, tail.size() - 2);
+    }
+    if (!tail.empty() && tail != "\r\n") textWrite(to, "\r\n");
 }
 
 }  // namespace
@@ -48,7 +87,7 @@ void listFilesInit() {
 bool fileExists(std::string_view name) {
     if (name.empty()) return false;
     RecordFile file;
-    if (recordTryReset(file, name, 128) != 0) return false;
+    if (recordTryReset(file, name, 128, FileAccess::readOnly) != 0) return false;
     recordClose(file);
     return true;
 }
@@ -60,7 +99,7 @@ String headerFileName() { return joined(joined(doorDir, "VELTOR."), headerExt); 
 void readDoorDir() {
     unsigned char record[renegadeRecordSize];
     RecordFile file;
-    recordReset(file, "renegade.dat", renegadeRecordSize);
+    recordReset(file, "renegade.dat", renegadeRecordSize, FileAccess::readOnly);
     recordRead(file, record);
     recordClose(file);
     std::size_t length = record[renegadeDirLengthAt];
@@ -68,7 +107,9 @@ void readDoorDir() {
 }
 
 void chooseHeader() {
-    if (paramCount() >= 1) {
+    // The BBS's switches may come first ("/P" and "/N" alone): a switch is
+    // never the header's extension.
+    if (paramCount() >= 1 && !isSwitch(paramStr(1))) {
         headerExt = paramStr(1);
         return;
     }
@@ -91,47 +132,43 @@ int readList() {
     return count;
 }
 
-void storeOneliner(std::string_view text, int count) {
+void storeOneliner(std::string_view text) {
     String name = listFileName();
-    std::string newLine = joined(listPrefix, text);
-    if (count == listLimit) {
-        TextFile file;
-        textReplace(file, name);
-        for (int i = 1; i < listLimit; ++i) textWriteLine(file, onelinerLines[i]);
-        textWriteLine(file, newLine);
-        textClose(file);
-        return;
-    }
-    // Appending: the new line goes right after what the file holds, on the
-    // same line when its last line has no line end.
-    std::string bytes = listFileBytes(name);
+    std::deque<std::string> kept = lastLines(name, listLimit - 1);
     TextFile file;
     textReplace(file, name);
-    textWrite(file, bytes);
-    textWriteLine(file, newLine);
+    for (const std::string& line : kept) textWriteLine(file, line);
+    textWriteLine(file, joined(listPrefix, text));
     textClose(file);
 }
 
 void rebuildBulletin(std::string_view bulletinName) {
+    // The header is opened first: a missing one leaves the old bulletin.
     TextFile header;
     textReset(header, headerFileName());
     TextFile bulletin;
     textReplace(bulletin, bulletinName);
-    while (!textEof(header)) textWriteLine(bulletin, textReadLine(header));
+    copyText(header, bulletin);
     textClose(header);
 
     TextFile list;
     textReset(list, listFileName());
-    while (!textEof(list)) textWriteLine(bulletin, textReadLine(list));
+    copyText(list, bulletin);
     textClose(list);
     textClose(bulletin);
 }
 
 void storeAndPublish(std::string_view text) {
+    // The lock is on the directory of the files, which stays while they are
+    // replaced: a lock on the list itself would let the next node in on the
+    // new list while this one still writes the bulletin.
     FileLock lock;
-    fileLockExclusive(lock, listFileName());
-    int count = readList();
-    storeOneliner(text, count);
+    fileLockExclusive(lock, doorDir.empty() ? std::string_view(".") : doorDir.view());
+    // Under the lock no other store is under way: a replacement left beside
+    // either file was a store that was killed.
+    textRemoveStaleReplacements(listFileName());
+    textRemoveStaleReplacements(bulletinFileName());
+    storeOneliner(text);
     rebuildBulletin(bulletinFileName());
     fileUnlock(lock);
 }

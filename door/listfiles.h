@@ -1,7 +1,7 @@
 // The door's files: the directory taken from the BBS's RENEGADE.DAT, the
 // numbered header screens VELTOR.1, VELTOR.2 ..., the oneliner list
-// VELTOR.dat (at most nine lines as long as the door alone writes it) and
-// the bulletin VELTOR.ans (the header screen followed by the list).
+// VELTOR.dat (the last nine lines) and the bulletin VELTOR.ans (the header
+// screen followed by the list).
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,8 @@ extern ShortString<onelinerMaxLength> newOneliner;
 
 void listFilesInit();
 
-// True when the file opens as an untyped file of 128-byte records (the
-// DOS default mode, reading and writing); the open error is consumed.
+// True when the file opens for reading as an untyped file of 128-byte
+// records; the open error is consumed.
 bool fileExists(std::string_view name);
 
 String listFileName();      // doorDir + "VELTOR.dat"
@@ -35,15 +35,20 @@ String bulletinFileName();  // doorDir + "VELTOR.ans"
 String headerFileName();    // doorDir + "VELTOR." + headerExt
 
 void readDoorDir();
+// The first argument, unless it is a switch; else the number of one of the
+// VELTOR.? files, drawn at random.
 void chooseHeader();
 int readList();
-// Stores the new line (not empty) for a list of `count` lines: the oldest
-// of nine gives way, a shorter (or hand-made longer) list grows by one.
-// The new list replaces the old one whole.
-void storeOneliner(std::string_view text, int count);
+// Stores the new line (not empty) as the last of the list, which keeps at
+// most nine: the oldest give way. Lines the door did not write stay as they
+// are, however long; every line ends with CR LF. The new list replaces the
+// old one whole.
+void storeOneliner(std::string_view text);
+// The header screen's bytes, then the list's, each ending a line.
 void rebuildBulletin(std::string_view bulletinName);
 
 // What the door does once the caller has typed a line: under an exclusive
-// lock on the list file, read the list again (other nodes may have stored
-// lines meanwhile), store the line and rebuild the bulletin.
+// lock on the directory of the list, clear away what killed stores left,
+// store the line in the list as it is now (other nodes may have stored
+// lines meanwhile) and rebuild the bulletin.
 void storeAndPublish(std::string_view text);

@@ -50,10 +50,13 @@ void onelinerMain() {
     lineInput(typed, onelinerMaxLength, false);
     newOneliner = typed.view();
 
-    if (newOneliner.empty())
+    if (newOneliner.empty()) {
         pipeWriteLine("|04A|12borted|04!");
-    else
+        doorSetEndReason("aborted");
+    } else {
         storeAndPublish(newOneliner);
+        doorSetEndReason("stored a oneliner");
+    }
 
     writeLine("");
     writeLine("");

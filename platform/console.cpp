@@ -40,6 +40,7 @@ bool callKnown = false;         // consoleCallKnown has been told
 bool stderrIsCallerLine = false;
 bool everDrew = false;
 std::vector<std::string> loggedLines;   // for standard error when nothing was drawn
+std::string endReport;                  // for standard error at the very end
 bool bellPending = false;
 std::int64_t lastDrawMs = 0;
 TerminalImage drawn;
@@ -155,6 +156,7 @@ void consoleInit() {
     directVideo = true;
     everDrew = false;
     loggedLines.clear();
+    endReport.clear();
     bellPending = false;
     neverDraw = false;
     callKnown = false;
@@ -372,14 +374,17 @@ void consoleLogLine(std::string_view text) {
     if (!kept.empty()) loggedLines.push_back(kept);
 }
 
+void consoleEndReport(std::string_view line) { endReport = std::string(line); }
+
 void consoleAtExit() {
     consoleFlush();
     // The local screen's text is the sysop's: never on the caller's line.
-    if (!everDrew && !testHostActive() && !stderrIsCallerLine) {
-        auto put = [](const std::string& text) {
-            std::string line = cp437TextToUtf8(text) + "\n";
-            std::fwrite(line.data(), 1, line.size(), stderr);
-        };
+    bool toStandardError = !testHostActive() && !stderrIsCallerLine;
+    auto put = [](const std::string& text) {
+        std::string line = cp437TextToUtf8(text) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    };
+    if (!everDrew && toStandardError) {
         for (const std::string& text : loggedLines) put(text);
         for (int row = 1; row <= videoRows(); ++row) {
             std::string text = consoleRowText(row);
@@ -389,6 +394,13 @@ void consoleAtExit() {
         std::fflush(stderr);
     }
     closeTerminal();
+    // Last, on a terminal that is back in its normal mode when standard
+    // error is the sysop's terminal.
+    if (!endReport.empty() && toStandardError) {
+        put(endReport);
+        std::fflush(stderr);
+    }
+    endReport.clear();
 }
 
 std::uint8_t consoleCellChar(int column, int row) { return videoChar(column - 1, row - 1); }

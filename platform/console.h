@@ -90,6 +90,11 @@ void consoleCallKnown(bool localCall);
 // handler has cleared the screen since.
 void consoleLogLine(std::string_view text);
 
+// The line that tells the BBS's log why the program ended: written on
+// standard error at the very end, after any screen text that goes there,
+// unless standard error is the caller's line. The last one given counts.
+void consoleEndReport(std::string_view line);
+
 // Whether anybody can see the local screen: it draws on the sysop's terminal
 // now, or will once the kind of call is known (there is a terminal that is
 // not a caller's line). False when it runs headless: DOOR_LOCAL=none, no

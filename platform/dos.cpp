@@ -317,6 +317,17 @@ void flushPending(TextFileData& d) {
     if (!ok) runError(101);
 }
 
+// A replacement of dir/base is written as dir/.base.new-XXXXXX (six
+// characters of mkostemp): hidden, beside the file it replaces.
+constexpr std::size_t replacementSuffixLength = 6;
+
+void replacementNames(const std::string& hostPath, std::string& dir, std::string& prefix) {
+    std::size_t slash = hostPath.rfind('/');
+    dir = slash == std::string::npos ? "" : hostPath.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    prefix = "." + base + ".new-";
+}
+
 int textOpen(TextFile& f, std::string_view name, int flags, TextMode mode) {
     TextFileData& d = *f.data;
     textDiscard(d);
@@ -390,16 +401,34 @@ void textReplace(TextFile& f, std::string_view name) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    std::size_t slash = d.hostPath.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : d.hostPath.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? d.hostPath : d.hostPath.substr(slash + 1);
-    std::string temp = dir + "." + base + ".new-XXXXXX";
+    std::string dir, prefix;
+    replacementNames(d.hostPath, dir, prefix);
+    std::string temp = dir + prefix + "XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) runError(dosErrorFromErrno(errno, 101));
     d.fd = fd;
     d.tempPath = temp;
     d.mode = TextMode::replace;
     if (fchmod(fd, mode) != 0) runError(101);
+}
+
+void textRemoveStaleReplacements(std::string_view name) {
+    std::string hostPath;
+    int error = 0;
+    if (!dosResolvePath(name, hostPath, error)) return;
+    std::string dir, prefix;
+    replacementNames(hostPath, dir, prefix);
+    DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+    if (!listing) return;
+    std::vector<std::string> stale;
+    while (dirent* e = readdir(listing)) {
+        std::string_view entry = e->d_name;
+        if (entry.size() == prefix.size() + replacementSuffixLength && entry.starts_with(prefix))
+            stale.emplace_back(entry);
+    }
+    closedir(listing);
+    // One that cannot be removed does no harm beyond its room on the disk.
+    for (const std::string& entry : stale) ::unlink((dir + entry).c_str());
 }
 
 std::string textReadLine(TextFile& f) {
@@ -518,20 +547,20 @@ RecordFile::~RecordFile() {
     if (data->fd >= 0) ::close(data->fd);
 }
 
-int recordTryReset(RecordFile& f, std::string_view name, int recordSize) {
+int recordTryReset(RecordFile& f, std::string_view name, int recordSize, FileAccess access) {
     RecordFileData& d = *f.data;
     if (d.fd >= 0) ::close(d.fd);
     d.fd = -1;
     d.recordSize = recordSize > 0 ? recordSize : 128;
     int error = 0;
-    int fd = openDosName(name, O_RDWR, d.hostPath, error);
+    int fd = openDosName(name, access == FileAccess::readOnly ? O_RDONLY : O_RDWR, d.hostPath, error);
     if (fd < 0) return error;
     d.fd = fd;
     return 0;
 }
 
-void recordReset(RecordFile& f, std::string_view name, int recordSize) {
-    if (int error = recordTryReset(f, name, recordSize)) runError(error);
+void recordReset(RecordFile& f, std::string_view name, int recordSize, FileAccess access) {
+    if (int error = recordTryReset(f, name, recordSize, access)) runError(error);
 }
 
 void recordRead(RecordFile& f, void* buffer) {

@@ -54,6 +54,10 @@ void textAppend(TextFile& f, std::string_view name);    // cuts at a Ctrl-Z amon
 // Writes a new file beside `name` and, at textClose, moves it into place in
 // one step, so readers see the old file or the new one, whole.
 void textReplace(TextFile& f, std::string_view name);
+// Removes what replacements of `name` left behind when their program was
+// killed before textClose. Only where no other replacement of that file can
+// be under way: under a lock that every writer of the file takes.
+void textRemoveStaleReplacements(std::string_view name);
 std::string textReadLine(TextFile& f);                  // at most 255 characters
 char textReadChar(TextFile& f);                         // Ctrl-Z / end give 26
 bool textEof(TextFile& f);
@@ -75,17 +79,21 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
     std::unique_ptr<RecordFileData> data;
 };
-// Opens for reading and writing (the DOS default mode).
-void recordReset(RecordFile& f, std::string_view name, int recordSize = 128);
-int recordTryReset(RecordFile& f, std::string_view name, int recordSize = 128);
+// Reading and writing is the DOS default mode; a file the program only
+// reads is opened for reading, so that it may belong to someone else.
+enum class FileAccess { readWrite, readOnly };
+void recordReset(RecordFile& f, std::string_view name, int recordSize = 128,
+                 FileAccess access = FileAccess::readWrite);
+int recordTryReset(RecordFile& f, std::string_view name, int recordSize = 128,
+                   FileAccess access = FileAccess::readWrite);
 // Reads one whole record; a short record is run-time error 100.
 void recordRead(RecordFile& f, void* buffer);
 void recordClose(RecordFile& f);
 
 // --- Locking --------------------------------------------------------------------------------
-// An exclusive lock on a file that other copies of the program respect; held
-// until the FileLock is released or destroyed. Nodes of a BBS run the door at
-// the same time from the same directory.
+// An exclusive lock on a file or a directory that other copies of the
+// program respect; held until the FileLock is released or destroyed. Nodes
+// of a BBS run the door at the same time from the same directory.
 struct FileLockData;
 class FileLock {
 public:

@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -39,6 +40,7 @@ std::vector<std::string> params = {"veltor"};
 bool chainRunning = false;
 bool ending = false;
 int errorNumber = 0;
+int endSignal = 0;
 std::string lastReport;
 std::uint32_t randSeed = 0;
 
@@ -145,6 +147,25 @@ void halt(int code) {
     endProgram();
 }
 
+void runtimeHaltBySignal(int signalNumber, int code) {
+    endSignal = signalNumber;
+    halt(code);
+}
+
+int runErrorNumber() { return errorNumber; }
+
+std::string runErrorText(int number) { return errorText(number); }
+
+std::string endSignalName() {
+    switch (endSignal) {
+    case 0: return "";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return std::to_string(endSignal);
+    }
+}
+
 void runError(int number) {
     exitCode = number;
     errorNumber = number;
@@ -174,6 +195,7 @@ void runtimeBeginRun() {
     chainRunning = false;
     ending = false;
     errorNumber = 0;
+    endSignal = 0;
 }
 
 void runtimeReset() {
@@ -182,6 +204,7 @@ void runtimeReset() {
     chainRunning = false;
     ending = false;
     errorNumber = 0;
+    endSignal = 0;
     lastReport.clear();
 }
 

@@ -25,6 +25,14 @@ extern int exitCode;
 // end, 101 disk write error, 203 heap overflow.
 [[noreturn]] void runError(int number);
 
+// How the program is ending, for an exit handler that reports it: the
+// run-time error it ends with (0 when none) and that error's text as the
+// report gives it ("file not found"; "" for a number without one), and the
+// signal that ended it ("SIGTERM", "SIGINT", "SIGHUP"; "" when none did).
+int runErrorNumber();
+std::string runErrorText(int number);
+std::string endSignalName();
+
 // Runs `body` as the program: sets up the command line, the host (sysop's
 // terminal, signals), runs the start-up of the platform units, calls body,
 // and on every way out runs the exit chain and restores the terminal.

@@ -9,12 +9,14 @@
 
 int logonSwitch = 3;
 
+bool isSwitch(std::string_view argument) { return argument.size() >= 2 && argument[0] == '/'; }
+
 void readCommandLine() {
     logonSwitch = 3;
     doorInfo.dropFilePath.clear();
     for (int i = 1; i <= paramCount(); ++i) {
         std::string argument = upperCase(paramStr(i));
-        if (argument.size() < 2 || argument[0] != '/') continue;
+        if (!isSwitch(argument)) continue;
         std::string_view value = std::string_view(argument).substr(2);
         switch (argument[1]) {
             case 'M': logonSwitch = 2; break;

@@ -6,6 +6,7 @@
 #include "kit/config/numbers.h"
 #include "kit/config/textlines.h"
 #include "kit/core/doorinfo.h"
+#include "kit/core/startup.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/system.h"
@@ -182,6 +183,7 @@ void readConfigFile(std::string_view fileName) {
 void configError(std::string_view message) {
     consoleWrite("\a\a");
     consoleLogLine("ERROR: " + std::string(message));
+    doorSetEndReason("ERROR: " + std::string(message));
     consoleWrite("\a\a");
     dosDelay(2000);
 }

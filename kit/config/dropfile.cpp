@@ -13,6 +13,7 @@
 #include "kit/config/dropfiles/pcboard.h"
 #include "kit/config/dropfiles/sfdoors.h"
 #include "kit/core/doorinfo.h"
+#include "kit/core/startup.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -76,6 +77,7 @@ void splitFullName(std::string_view full) {
 
 void dropFileError(std::string_view message) {
     consoleLogLine("\aERROR: " + std::string(message));
+    doorSetEndReason("ERROR: " + std::string(message));
     dosDelay(2000);
     halt(0);
 }

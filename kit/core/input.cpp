@@ -7,6 +7,7 @@
 #include "kit/core/doorinfo.h"
 #include "kit/core/hotkeys.h"
 #include "kit/core/output.h"
+#include "kit/core/startup.h"
 #include "kit/core/status.h"
 #include "platform/console.h"
 #include "platform/controlchars.h"
@@ -74,6 +75,7 @@ char waitKey() {
         if (!doorInfo.localMode && !carrierPresent()) {
             consoleWriteLine("");
             consoleLogLine("*** No carrier, back to BBS ***");
+            doorSetEndReason("carrier lost");
             halt(0);
         }
         char key = 0;

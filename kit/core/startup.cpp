@@ -28,6 +28,15 @@ bool portReleaseFlag = false;
 namespace {
 
 ExitProc previousExitHandler = nullptr;
+std::string endReason;
+
+// The program's name as it was started, without its directory.
+std::string programName() {
+    std::string name = paramStr(0);
+    std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    return name.empty() ? "veltor" : name;
+}
 
 bool isLocalKind(BbsType type) {
     return type == BbsType::maint || type == BbsType::local || type == BbsType::sysop;
@@ -57,6 +66,7 @@ void kitInit() {
     screenRows = 25;
     portReleaseFlag = false;
     previousExitHandler = nullptr;
+    endReason.clear();
 }
 
 void doorStart(std::string_view configFile) {
@@ -99,6 +109,7 @@ void doorStart(std::string_view configFile) {
 
     std::string first = paramStr(1);
     if (first == "?" || first == "/?") {
+        doorSetEndReason("help shown");
         showHelp();
         halt(0);
     }
@@ -152,6 +163,9 @@ void doorStart(std::string_view configFile) {
 }
 
 void doorExit() {
+    // For the BBS's log: the local screen is cleared below, and the sysop
+    // may not have been watching anyway.
+    consoleEndReport(programName() + ": node " + std::to_string(doorInfo.nodeNumber) + ": " + doorEndReason());
     if (!doorInfo.localMode && portReleaseFlag) {
         flushOutput();
         consoleWriteLine("Removing fossil...");
@@ -165,8 +179,15 @@ void doorExit() {
     exitProc = previousExitHandler;
 }
 
-namespace {
-std::string endReason;
-}
-
 void doorSetEndReason(std::string_view reason) { endReason = std::string(reason); }
+
+std::string doorEndReason() {
+    if (int number = runErrorNumber()) {
+        std::string text = runErrorText(number);
+        return "error " + std::to_string(number) + (text.empty() ? "" : " " + text);
+    }
+    std::string signal = endSignalName();
+    if (!signal.empty()) return "signal " + signal;
+    if (!endReason.empty()) return endReason;
+    return "exit code " + std::to_string(exitCode);
+}

@@ -77,6 +77,7 @@ void drawCountdown() {
     else
         writeLine("(*** Time Out! ***)");
     writeLine("");
+    doorSetEndReason("time out");
     halt(0);
 }
 

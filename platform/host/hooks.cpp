@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -53,10 +54,10 @@ void actOnSignals() {
                 break;
             }
         }
-        if (!claimed && !runtimeEnding()) halt(0);
+        if (!claimed && !runtimeEnding()) runtimeHaltBySignal(SIGHUP, 0);
     }
     int sig = hostTakeEndSignal();
-    if (sig != 0 && !runtimeEnding()) halt(128 + sig);
+    if (sig != 0 && !runtimeEnding()) runtimeHaltBySignal(sig, 128 + sig);
 }
 
 struct BoundaryGuard {

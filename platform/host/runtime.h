@@ -13,6 +13,9 @@
 // Runs body; true when it ended through halt or runError (the exit chain has
 // run and exitCode holds the code), false when it returned on its own.
 bool runtimeRunGuarded(const std::function<void()>& body);
+// Ends the program with `code` because of a signal (SIGINT, SIGTERM, or
+// a SIGHUP that no line claimed), so that endSignalName() can tell.
+[[noreturn]] void runtimeHaltBySignal(int signalNumber, int code);
 // A new run begins: halt runs the exit chain again.
 void runtimeBeginRun();
 // True from the moment the exit chain starts: signals no longer end the

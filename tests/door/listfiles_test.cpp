@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kit/core/kit_fixture.h"
+#include "platform/dos.h"
 #include "platform/system.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -62,10 +68,20 @@ TEST_F(ListFilesTest, FileExists) {
     EXPECT_TRUE(::fileExists("renegade.dat"));
     EXPECT_FALSE(::fileExists("MISSING.DAT"));
     EXPECT_FALSE(::fileExists(""));
-    if (geteuid() != 0) {   // root may open any file for writing
-        chmod(path("RENEGADE.DAT").c_str(), 0444);
-        EXPECT_FALSE(::fileExists("RENEGADE.DAT"));
-    }
+}
+
+TEST_F(ListFilesTest, RenegadeDatThatMayOnlyBeReadIsFoundAndRead) {
+    // A BBS that owns RENEGADE.DAT lets the door's user read it, no more.
+    mkdir(path("data").c_str(), 0755);
+    writeFile("RENEGADE.DAT", renegadeDat("DATA\\"));
+    chmod(path("RENEGADE.DAT").c_str(), 0444);
+    openDirectoryToAll(dir());
+    EXPECT_EQ(runUnprivileged([] {
+                  if (!::fileExists("RENEGADE.DAT")) return std::string("not found");
+                  readDoorDir();
+                  return doorDir.str();
+              }),
+              "DATA\\");
 }
 
 TEST_F(ListFilesTest, HeaderFromTheFirstParameter) {
@@ -73,6 +89,21 @@ TEST_F(ListFilesTest, HeaderFromTheFirstParameter) {
     chooseHeader();
     EXPECT_EQ(headerExt, "ans");
     EXPECT_EQ(headerFileName(), "VELTOR.ans");
+}
+
+TEST_F(ListFilesTest, ASwitchInFirstPlaceIsNeverTheHeader) {
+    writeFile("VELTOR.1", "h\r\n");
+    struct Case {
+        std::vector<std::string> params;
+        const char* ext;
+    };
+    for (const Case& c : {Case{{"/P/bbs/drop/node1", "/N2"}, "1"}, Case{{"/N2", "3"}, "1"},
+                          Case{{"/"}, "/"}, Case{{"2", "/N2"}, "2"}}) {
+        SCOPED_TRACE(c.params[0]);
+        testSetParams(c.params);
+        chooseHeader();
+        EXPECT_EQ(headerExt, c.ext);
+    }
 }
 
 TEST_F(ListFilesTest, HeaderDrawnAmongTheMatchingNames) {
@@ -122,33 +153,46 @@ TEST_F(ListFilesTest, MissingListIsRunError2) {
     EXPECT_EQ(run([] { readList(); }), 2);
 }
 
-TEST_F(ListFilesTest, StoreAppendsOrRotates) {
+TEST_F(ListFilesTest, StoreKeepsTheLastNineLines) {
     struct Case {
         const char* what;
         std::string before;
         std::string after;
     };
     const std::string added = prefix + "new\r\n";
-    const std::string nineRotated = [] {
-        std::string s;
-        for (int i = 2; i <= 9; ++i) s += prefix + "line" + std::to_string(i) + "\r\n";
-        return s;
-    }();
+    const std::string handMade(300, 'h');           // no cut at 255
+    const std::string megabyte(1 << 20, 'm');
     for (const Case& c : {
              Case{"empty list", "", added},
              Case{"eight lines", listOf(8), listOf(8) + added},
-             Case{"nine lines: the oldest goes", listOf(9), nineRotated + added},
-             Case{"eleven lines keep growing", listOf(11), listOf(11) + added},
-             Case{"no line end at the end", prefix + "last", prefix + "last" + added},
+             Case{"nine lines: the oldest goes", listOf(9), listOf(9).substr(listOf(1).size()) + added},
+             Case{"ten lines: the two oldest go", listOf(10), listOf(10).substr(listOf(2).size()) + added},
+             Case{"no line end at the end", listOf(2) + prefix + "last", listOf(2) + prefix + "last\r\n" + added},
              Case{"Ctrl-Z at the end is cut", listOf(2) + "\x1a", listOf(2) + added},
+             Case{"lone CR and lone LF end lines too", "a\rb\nc\r\n", "a\r\nb\r\nc\r\n" + added},
+             Case{"a list edited on Linux", "one\ntwo\n", "one\r\ntwo\r\n" + added},
+             Case{"ten LF lines: the two oldest go", std::string("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"),
+                  "3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n" + added},
+             Case{"hand-made lines kept whole in a full list", listOf(8) + handMade + "\r\n",
+                  listOf(8).substr(listOf(1).size()) + handMade + "\r\n" + added},
+             Case{"a 1 MB line", megabyte + "\r\n", megabyte + "\r\n" + added},
+             Case{"a 1 MB line without an end", listOf(8) + megabyte,
+                  listOf(8).substr(listOf(1).size()) + megabyte + "\r\n" + added},
          }) {
         SCOPED_TRACE(c.what);
         writeFile("VELTOR.dat", c.before);
-        int count = readList();
-        storeOneliner("new", count);
-        EXPECT_EQ(readFile("VELTOR.dat"), c.after);
+        storeOneliner("new");
+        EXPECT_TRUE(readFile("VELTOR.dat") == c.after) << readFile("VELTOR.dat").substr(0, 400);
     }
     EXPECT_EQ(namesInDir(), (std::set<std::string>{"VELTOR.dat"}));   // nothing left beside it
+}
+
+TEST_F(ListFilesTest, StoreIntoTenThousandLines) {
+    writeFile("VELTOR.dat", listOf(10000));
+    storeOneliner("new");
+    std::string expected;
+    for (int i = 9993; i <= 10000; ++i) expected += prefix + "line" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(readFile("VELTOR.dat"), expected + prefix + "new\r\n");
 }
 
 TEST_F(ListFilesTest, BulletinIsHeaderThenListWithLineEnds) {
@@ -161,7 +205,8 @@ TEST_F(ListFilesTest, BulletinIsHeaderThenListWithLineEnds) {
     for (const Case& c : {
              Case{"plain", "\x1b[1;33mTOP\r\nsecond\r\n", "\x1b[1;33mTOP\r\nsecond\r\n"},
              Case{"last line without an end", "top\r\nend", "top\r\nend\r\n"},
-             Case{"a long line is cut", art + "\r\n", std::string(255, '\xDB') + "\r\n"},
+             Case{"a 300-byte line is kept whole", art + "\r\n" + art, art + "\r\n" + art + "\r\n"},
+             Case{"bytes as they are, lone CR and LF included", "a\rb\nc\r\n", "a\rb\nc\r\n"},
              Case{"Ctrl-Z ends the header", "top\r\n\x1a" "hidden\r\n", "top\r\n"},
              Case{"empty header", "", ""},
          }) {
@@ -181,6 +226,36 @@ TEST_F(ListFilesTest, MissingHeaderLeavesTheOldBulletinWhole) {
     EXPECT_EQ(run([] { rebuildBulletin("VELTOR.ans"); }), 2);
     EXPECT_EQ(readFile("VELTOR.ans"), "old bulletin\r\n");
     EXPECT_EQ(namesInDir(), (std::set<std::string>{"VELTOR.ans", "VELTOR.dat"}));
+}
+
+TEST_F(ListFilesTest, AStoreClearsWhatKilledStoresLeft) {
+    writeFile("VELTOR.dat", listOf(9));
+    writeFile("VELTOR.1", "head\r\n");
+    writeFile("VELTOR.ans", "head\r\n" + listOf(9));
+    headerExt = "1";
+    // A node killed after writing its new list and before moving it into
+    // place: it leaves the one file it was writing, and the list as it was.
+    for (const char* name : {"VELTOR.dat", "VELTOR.ans"}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TextFile file;
+            textReplace(file, name);
+            textWriteLine(file, std::string(20000, 'k'));   // past the write buffer
+            raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_EQ(namesInDir().size(), 5u);
+    EXPECT_EQ(readFile("VELTOR.dat"), listOf(9));
+
+    storeAndPublish("next");
+    std::string expected = listOf(9).substr(listOf(1).size()) + prefix + "next\r\n";
+    EXPECT_EQ(readFile("VELTOR.dat"), expected);
+    EXPECT_EQ(readFile("VELTOR.ans"), "head\r\n" + expected);
+    EXPECT_EQ(namesInDir(), (std::set<std::string>{"VELTOR.1", "VELTOR.ans", "VELTOR.dat"}));
 }
 
 TEST_F(ListFilesTest, StoringReadsTheListAgain) {

@@ -24,6 +24,7 @@ TEST_F(PipeCodesTest, CodesBecomeColoursAndNeverShow) {
         {"|1xA", "A", {0x01}, 0x01},                          // the x is swallowed
         {"|01|15w", "w", {0x0F}, 0x0F},                        // the last code wins
         {"|20r", "r", {0x47}, 0x47},                           // red background
+        {"|20r|16b", "rb", {0x47, 0x07}, 0x07},                 // 16: the first background, black
         {"|09|17b", "b", {0x19}, 0x19},
         {"|25f", "f", {0x17}, 0x17},                           // 24-31 fold onto 0-7
         {"|12ab|5xc", "abc", {0x0C, 0x0C, 0x0C}, 0x0C},         // reuses 12

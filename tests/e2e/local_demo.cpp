@@ -34,13 +34,14 @@ protected:
     }
 
     // The end of every run: exit code 0 after the goodbye, the terminal
-    // back in its normal mode, the screen cleared.
+    // back in its normal mode, the screen cleared (standard error is the
+    // sysop's terminal here, so the end line for the log stands under it).
     static void expectOrderlyEnd(DoorProcess& door) {
         ASSERT_TRUE(door.waitForSysopText("Back to The Veltor Demo BBS...", 10000)) << door.sysopScreen().text();
         ASSERT_TRUE(door.waitExit());
         EXPECT_EQ(door.exitCode(), 0);
         EXPECT_TRUE(DoorProcess::isNormalMode(door.sysopTerminalModes()));
-        EXPECT_TRUE(door.sysopScreen().isBlank()) << door.sysopScreen().text();
+        EXPECT_TRUE(door.sysopScreen().isBlankBut("veltor: node 1: ")) << door.sysopScreen().text();
     }
 
     std::string header(int n) const { return dir_.read("DATA/VELTOR." + std::to_string(n)); }

@@ -57,10 +57,11 @@ TEST_F(LocalFailures, FilesThatEndTheRunBeforeTheCallerSeesAnything) {
         EXPECT_FALSE(dir.exists("DATA/VELTOR.ans"));
         if (c.exitCode != 0) {
             // The report comes on a screen the exit handler cleared: nothing
-            // else is left on it.
+            // else is left on it but the end line for the log (standard
+            // error is the sysop's terminal here).
             int row = door.sysopScreen().findRow(c.message);
             for (int r = 1; r <= door.sysopScreen().rows(); ++r) {
-                if (r == row) continue;
+                if (r == row || door.sysopScreen().rowText(r).starts_with("veltor: node 1: error ")) continue;
                 EXPECT_EQ(door.sysopScreen().rowText(r), "") << "row " << r;
             }
         }
@@ -80,7 +81,7 @@ TEST_F(LocalFailures, SignalsEndTheCallThroughTheExitHandler) {
         EXPECT_EQ(door.exitSignal(), 0);
         EXPECT_GE(door.exitCode(), 0);
         EXPECT_TRUE(DoorProcess::isNormalMode(door.sysopTerminalModes()));
-        EXPECT_TRUE(door.sysopScreen().isBlank()) << door.sysopScreen().text();
+        EXPECT_TRUE(door.sysopScreen().isBlankBut("veltor: node 1: signal ")) << door.sysopScreen().text();
         EXPECT_EQ(dir_.read("DATA/VELTOR.dat"), list);
         EXPECT_FALSE(dir_.exists("DATA/VELTOR.ans"));
     }

@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "platform/testhost.h"
 #include "support/host_fixture.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -209,12 +210,33 @@ TEST_F(DosFiles, TryFormsGiveTheErrorInstead) {
 }
 
 TEST_F(DosFiles, ReadOnlyFileIsRefusedForReadAndWrite) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    // Root may write any file: the checks run in a child that is nobody.
     writeFile("RENEGADE.DAT", std::string(9471, 0));
     chmod(path("RENEGADE.DAT").c_str(), 0444);
-    RecordFile r;
-    EXPECT_EQ(recordTryReset(r, "RENEGADE.DAT", 9471), 5);
-    EXPECT_EQ(testRunUntilHalt([] { TextFile f; textReplace(f, "RENEGADE.DAT"); }), 5);
+    openDirectoryToAll(dir());
+    EXPECT_EQ(runUnprivileged([] {
+                  RecordFile r;
+                  int readWrite = recordTryReset(r, "RENEGADE.DAT", 9471);
+                  int replace = testRunUntilHalt([] { TextFile f; textReplace(f, "RENEGADE.DAT"); });
+                  return std::to_string(readWrite) + " " + std::to_string(replace);
+              }),
+              "5 5");
+}
+
+TEST_F(DosFiles, ReadOnlyOpenReadsAFileThatMayNotBeWritten) {
+    std::string record(9471, 'r');
+    writeFile("RENEGADE.DAT", record);
+    chmod(path("RENEGADE.DAT").c_str(), 0444);
+    openDirectoryToAll(dir());
+    EXPECT_EQ(runUnprivileged([] {
+                  RecordFile r;
+                  if (int error = recordTryReset(r, "renegade.dat", 9471, FileAccess::readOnly)) return "error " + std::to_string(error);
+                  std::string buffer(9471, '\0');
+                  recordRead(r, buffer.data());
+                  recordClose(r);
+                  return buffer;
+              }),
+              record);
 }
 
 TEST_F(DosFiles, RecordFilesReadWholeRecords) {

@@ -1,4 +1,5 @@
 #include "support/door_process.h"
+#include "support/unprivileged.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -163,6 +164,7 @@ void DoorProcess::start() {
             stdoutOpen_ = false;
         }
         childIn = childOut = callerRemote;
+        if (spec_.stderrOnCallerLine) childErr = callerRemote;
     } else if (spec_.caller == CallerLine::fdSocket) {
         childCaller = callerRemote;
     }
@@ -198,6 +200,7 @@ void DoorProcess::start() {
     const char* dir = spec_.directory.empty() ? "." : spec_.directory.c_str();
     bool controlling = spec_.sysopTerminal;
     int callerTarget = spec_.callerFd;
+    bool unprivileged = spec_.unprivileged;
 
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("DoorProcess: fork failed");
@@ -221,6 +224,7 @@ void DoorProcess::start() {
         for (int fd = 3; fd < 1024; ++fd)
             if (!(cal >= 0 && fd == callerTarget)) close(fd);
         if (chdir(dir) != 0) _exit(126);
+        if (unprivileged && !dropPrivileges()) _exit(125);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -44,6 +44,13 @@ struct DoorSpec {
     // default it is the sysop's terminal when there is one (as in a shell),
     // a pipe otherwise.
     bool captureStderr = false;
+    // Standard error on the caller's line too (a stdio caller), as hosts
+    // that start a door on a pty of their own do.
+    bool stderrOnCallerLine = false;
+    // Run as a user who may only read what it does not own: as root the
+    // child drops to nobody/nogroup before it starts the program (see
+    // support/unprivileged.h), so the files it needs must allow that user.
+    bool unprivileged = false;
 };
 
 class DoorProcess {

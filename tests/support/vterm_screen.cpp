@@ -189,6 +189,14 @@ bool VtermScreen::isBlank() const {
     return true;
 }
 
+bool VtermScreen::isBlankBut(std::string_view rowStart) const {
+    for (int row = 1; row <= rows_; ++row) {
+        std::string text = rowText(row);
+        if (!text.empty() && !text.starts_with(rowStart)) return false;
+    }
+    return true;
+}
+
 int VtermScreen::cursorColumn() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

@@ -48,6 +48,9 @@ public:
     // The column (1-based) where the text starts on that row, or 0.
     int findColumn(int row, std::string_view cp437Text) const;
     bool isBlank() const;
+    // Blank but for rows that begin with `rowStart` (a line the program
+    // left on the terminal after clearing it).
+    bool isBlankBut(std::string_view rowStart) const;
 
     int cursorColumn() const;
     int cursorRow() const;

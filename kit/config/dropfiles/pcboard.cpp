@@ -24,7 +24,7 @@ struct PcboardRecord {
 
 PcboardRecord readRecord(std::string_view fileName, std::string_view errorMessage) {
     RecordFile file;
-    if (recordTryReset(file, dropFilePathFor(fileName), recordSize) != 0) dropFileError(errorMessage);
+    if (recordTryReset(file, dropFilePathFor(fileName), recordSize, FileAccess::readOnly) != 0) dropFileError(errorMessage);
     PcboardRecord record;
     recordRead(file, record.bytes);
     recordClose(file);
