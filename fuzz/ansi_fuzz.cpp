@@ -1,13 +1,15 @@
 // The local ANSI interpreter and its music player on any bytes, in any
 // window, cut into calls at any places (the file display hands it one
-// character at a time). The cursor stays inside the window, the collected
-// sequence stays within its 255 characters, and the speaker plays only notes
-// of the table, in time order, and is silent whenever a call returns.
+// character at a time). The cursor stays inside the window, no cell outside
+// it changes, the collected sequence stays within its 255 characters, and
+// the speaker plays only notes of the table, in time order, and is silent
+// whenever a call returns.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "kit/screen/ansi.h"
@@ -56,6 +58,22 @@ void checkSpeaker(std::size_t& checked) {
     checked = events.size();
 }
 
+bool outside(const Window& w, int column, int row) {
+    return column < w.left || column > w.right || row < w.top || row > w.bottom;
+}
+
+// The cells outside the window, row by row, character and attribute.
+std::vector<std::uint8_t> cellsOutside(const Window& w) {
+    std::vector<std::uint8_t> cells;
+    for (int row = 1; row <= consoleRows(); ++row)
+        for (int column = 1; column <= consoleColumns; ++column)
+            if (outside(w, column, row)) {
+                cells.push_back(consoleCellChar(column, row));
+                cells.push_back(consoleCellAttr(column, row));
+            }
+    return cells;
+}
+
 // The first byte picks the window, the text mode and how the bytes are cut.
 void run(const std::uint8_t* data, std::size_t size) {
     std::uint8_t setup = size > 0 ? data[0] : 0;
@@ -63,6 +81,7 @@ void run(const std::uint8_t* data, std::size_t size) {
     if (setup & 4) consoleSetTextMode(textModeCo80 + textModeFont8x8);
     consoleWindow(w.left, w.top, w.right, w.bottom);
     ansiInit();
+    const std::vector<std::uint8_t> before = cellsOutside(w);
     std::size_t cut = (setup >> 3) == 0 ? size : (setup >> 3);
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (!text.empty()) text.remove_prefix(1);
@@ -74,6 +93,7 @@ void run(const std::uint8_t* data, std::size_t size) {
         checkScreen(w);
         checkSpeaker(checked);
     }
+    if (cellsOutside(w) != before) std::abort();
 }
 
 }  // namespace
