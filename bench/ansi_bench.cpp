@@ -16,7 +16,7 @@
 
 #include "kit/screen/ansi.h"
 #include "platform/console.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "kit/config/cmdline.h"
 #include "platform/dos.h"
+#include "platform/dosfind.h"
 #include "platform/system.h"
 
 String doorDir;

@@ -7,7 +7,6 @@
 #include "door/pipecodes.h"
 #include "kit/core/door.h"
 #include "kit/screen/video.h"
-#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/system.h"
 
@@ -16,7 +15,7 @@ void onelinerMain() {
     listFilesInit();
 
     if (!fileExists("RENEGADE.DAT")) {
-        consoleWriteLine("RENEGADE.DAT not found!");
+        writeLocalLine("RENEGADE.DAT not found!");
         halt(0);
     }
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "kit/core/doorinfo.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 
 namespace fuzz {
 

@@ -1,22 +1,15 @@
 #include "platform/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host/hooks.h"
-#include "platform/host/cp437.h"
-#include "platform/host/keyboard.h"
-#include "platform/host/terminal.h"
+#include "platform/host/host.h"
 #include "platform/idle.h"
 #include "platform/pc/video.h"
 #include "platform/system.h"
-#include "platform/testhost.h"
 
 namespace {
 
@@ -48,6 +41,7 @@ bool drawnValid = false;
 int drawnWidth = 0, drawnHeight = 0;
 
 std::uint8_t* const screenCells = videoCells();
+static_assert(terminalImageBytes == videoBytes, "the terminal shows video memory as it is laid out");
 
 int windowWidth() { return windowRight - windowLeft + 1; }
 int windowHeight() { return windowBottom - windowTop + 1; }
@@ -151,6 +145,7 @@ void closeTerminal() {
 
 void consoleInit() {
     closeTerminal();
+    hostKeyChecksRestart();
     textMode = textModeCo80;
     resetScreen();
     directVideo = true;
@@ -278,7 +273,7 @@ char consoleReadKey() {
     // With no keyboard at all (no sysop's terminal), a prompt meant for the
     // sysop must not hold the node for ever: it reads Enter.
     while (!consoleKeyPressed()) {
-        if (!terminalActive() && !testHostActive()) return '\r';
+        if (!hostSysopPresent()) return '\r';
         platformWaitForInput(keyWaitMs);
     }
     return char(localKeyPop());
@@ -315,21 +310,16 @@ void consoleCallKnown(bool localCall) {
         if (!localCall && hostFdIsCallerLine(terminalFd())) closeTerminal();
         return;
     }
-    // Tests never draw on the terminal they were started from.
-    if (testHostActive()) return;
-    openTerminal("/dev/tty", !localCall);
+    drawnValid = false;
+    if (hostOpenSysopTerminal(!localCall)) lastDrawMs = 0;
 }
 
 bool consoleHasViewer() {
     if (neverDraw) return false;
-    if (terminalActive() || testHostActive()) return true;
+    if (hostSysopPresent()) return true;
     // Once the kind of call is known, a terminal that could be drawn on is open.
     if (callKnown) return false;
-    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool seen = ::isatty(fd) && !hostFdIsCallerLine(fd);
-    ::close(fd);
-    return seen;
+    return hostSysopTerminalAvailable();
 }
 
 void consoleFlush() {
@@ -379,27 +369,18 @@ void consoleEndReport(std::string_view line) { endReport = std::string(line); }
 void consoleAtExit() {
     consoleFlush();
     // The local screen's text is the sysop's: never on the caller's line.
-    bool toStandardError = !testHostActive() && !stderrIsCallerLine;
-    auto put = [](const std::string& text) {
-        std::string line = cp437TextToUtf8(text) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-    };
-    if (!everDrew && toStandardError) {
-        for (const std::string& text : loggedLines) put(text);
+    if (!everDrew && !stderrIsCallerLine) {
+        for (const std::string& text : loggedLines) hostWriteLog(text);
         for (int row = 1; row <= videoRows(); ++row) {
             std::string text = consoleRowText(row);
             if (text.empty() || std::find(loggedLines.begin(), loggedLines.end(), text) != loggedLines.end()) continue;
-            put(text);
+            hostWriteLog(text);
         }
-        std::fflush(stderr);
     }
     closeTerminal();
     // Last, on a terminal that is back in its normal mode when standard
     // error is the sysop's terminal.
-    if (!endReport.empty() && toStandardError) {
-        put(endReport);
-        std::fflush(stderr);
-    }
+    if (!endReport.empty() && !stderrIsCallerLine) hostWriteLog(endReport);
     endReport.clear();
 }
 

@@ -98,7 +98,7 @@ void consoleEndReport(std::string_view line);
 // Whether anybody can see the local screen: it draws on the sysop's terminal
 // now, or will once the kind of call is known (there is a terminal that is
 // not a caller's line). False when it runs headless: DOOR_LOCAL=none, no
-// terminal at all, or only the caller's. The test host's screen counts as
+// terminal at all, or only the caller's. A simulated host's screen counts as
 // seen unless DOOR_LOCAL=none.
 bool consoleHasViewer();
 

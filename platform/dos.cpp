@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,27 +12,13 @@
 
 #include "platform/console.h"
 #include "platform/controlchars.h"
-#include "platform/host/hooks.h"
-#include "platform/host/runtime.h"
-#include "platform/host/signals.h"
-#include "platform/host/speaker.h"
+#include "platform/host/host.h"
 #include "platform/system.h"
-#include "platform/testhost.h"
 
 // --- Clock, delay, speaker ------------------------------------------------
 
 DosTime dosGetTime() {
-    std::int64_t dayMs;
-    if (testHostActive()) {
-        dayMs = testHostTimeOfDayMs();
-    } else {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        tm local{};
-        localtime_r(&now.tv_sec, &local);
-        dayMs = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 +
-                now.tv_nsec / 1000000;
-    }
+    std::int64_t dayMs = hostTimeOfDayMs();
     DosTime t;
     t.hour = static_cast<int>(dayMs / 3600000);
     t.minute = static_cast<int>(dayMs / 60000 % 60);
@@ -43,46 +27,24 @@ DosTime dosGetTime() {
     return t;
 }
 
-std::int64_t dosMilliseconds() {
-    if (testHostActive()) return testHostMilliseconds();
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
+std::int64_t dosMilliseconds() { return hostMilliseconds(); }
 
 void dosDelay(int ms) {
     // Output waiting for the caller goes out first, as before any wait.
     hostPrepareWait();
-    if (testHostActive()) {
-        testHostDelay(ms);
-        return;
-    }
     consoleFlush();
     hostBoundary();
-    // Sleeps in poll on the signal pipe alone, so SIGTERM ends a long delay at
-    // once while input waits for the program to ask for it.
-    std::int64_t deadline = dosMilliseconds() + std::max(ms, 0);
+    // A signal cuts the sleep short; it is acted on, and the delay goes on.
+    std::int64_t deadline = hostMilliseconds() + std::max(ms, 0);
     for (;;) {
-        std::int64_t left = deadline - dosMilliseconds();
+        std::int64_t left = deadline - hostMilliseconds();
         if (left <= 0) break;
-        pollfd wake{hostSignalWakeFd(), POLLIN, 0};
-        int n = poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(left));
-        if (n != 0) {
-            hostDrainSignalWake();
-            hostBoundary();
-        }
+        if (hostSleep(static_cast<int>(left))) hostBoundary();
     }
     hostBoundary();
 }
 
-void dosSound(int frequencyHz) {
-    int tone = frequencyHz > 18 ? frequencyHz : 0;
-    if (testHostActive()) {
-        testHostSound(tone);
-    } else {
-        hostSpeakerTone(tone, dosMilliseconds());
-    }
-}
+void dosSound(int frequencyHz) { hostSpeakerTone(frequencyHz > 18 ? frequencyHz : 0, hostMilliseconds()); }
 
 void dosNoSound() { dosSound(0); }
 
@@ -624,114 +586,3 @@ void fileUnlock(FileLock& lock) {
     ::close(lock.data->fd);
     lock.data->fd = -1;
 }
-
-// --- File search ------------------------------------------------------------------------------
-
-struct SearchRecData {
-    struct Entry {
-        std::string name;
-        std::uint8_t attr;
-        std::int64_t size;
-    };
-    std::vector<Entry> entries;
-    std::size_t next = 0;
-};
-
-SearchRec::SearchRec() : data(std::make_unique<SearchRecData>()) {}
-SearchRec::~SearchRec() = default;
-
-namespace {
-
-// One part (name or extension) against its pattern, as DOS compares names
-// padded with blanks: "?" also matches the blank past the end, "*" the rest.
-bool partMatches(std::string_view pattern, std::string_view part) {
-    for (std::size_t i = 0;; ++i) {
-        if (i == pattern.size()) return i >= part.size();
-        if (pattern[i] == '*') return true;
-        if (i >= part.size()) {
-            if (pattern[i] != '?') return false;
-            continue;
-        }
-        if (pattern[i] != '?' && asciiLower(pattern[i]) != asciiLower(part[i])) return false;
-    }
-}
-
-void splitExtension(std::string_view name, std::string_view& base, std::string_view& ext) {
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {    // ".name" is all name
-        base = name;
-        ext = {};
-    } else {
-        base = name.substr(0, dot);
-        ext = name.substr(dot + 1);
-    }
-}
-
-// The DOS attributes of a host file: dot files are hidden, anything that is
-// neither a file nor a directory counts as a system file.
-std::uint8_t dosAttributes(const std::string& name, const struct stat& st) {
-    std::uint8_t attr = 0;
-    if (S_ISDIR(st.st_mode)) {
-        attr |= faDirectory;
-    } else if (S_ISREG(st.st_mode)) {
-        attr |= faArchive;
-    } else {
-        attr |= faSysFile;
-    }
-    if (!name.empty() && name[0] == '.') attr |= faHidden;
-    if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
-    return attr;
-}
-
-bool takeNext(SearchRec& rec) {
-    SearchRecData& d = *rec.data;
-    if (d.next >= d.entries.size()) return false;
-    const auto& e = d.entries[d.next++];
-    rec.name = e.name;
-    rec.attr = e.attr;
-    rec.size = e.size;
-    return true;
-}
-
-}  // namespace
-
-bool dosNameMatches(std::string_view pattern, std::string_view name) {
-    std::string_view patternBase, patternExt, nameBase, nameExt;
-    splitExtension(pattern, patternBase, patternExt);
-    splitExtension(name, nameBase, nameExt);
-    return partMatches(patternBase, nameBase) && partMatches(patternExt, nameExt);
-}
-
-bool findFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
-    SearchRecData& d = *rec.data;
-    d.entries.clear();
-    d.next = 0;
-
-    std::size_t cut = pattern.find_last_of("\\/");
-    if (cut == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
-    std::string_view dirPart = cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1);
-    std::string_view namePattern = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
-
-    std::string dir = ".";
-    int error = 0;
-    if (!dirPart.empty() && !dosResolvePath(dirPart, dir, error)) return false;
-    DIR* listing = opendir(dir.c_str());
-    if (!listing) return false;
-    const std::uint8_t askOnly = faHidden | faSysFile | faDirectory;
-    while (dirent* e = readdir(listing)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (!dosNameMatches(namePattern, name)) continue;
-        struct stat st{};
-        if (stat(joinPath(dir, name).c_str(), &st) != 0) continue;
-        std::uint8_t a = dosAttributes(name, st);
-        if ((a & askOnly & ~attr) != 0) continue;
-        d.entries.push_back({name, a, static_cast<std::int64_t>(st.st_size)});
-    }
-    closedir(listing);
-    std::sort(d.entries.begin(), d.entries.end(),
-              [](const auto& a, const auto& b) { return a.name < b.name; });
-    return takeNext(rec);
-}
-
-bool findNext(SearchRec& rec) { return takeNext(rec); }

@@ -1,7 +1,7 @@
 // Operating-system services the DOS way: the clock, delays, the speaker,
 // files (names matched without regard to case, "\" or "/" between parts,
 // drive letters through DOOR_DRIVE_X), text files read by lines, record
-// files, and the file search.
+// files and locks. The file search is platform/dosfind.h.
 //
 // Every file operation here ends the program with runError when it fails,
 // except the ones whose name says "try": they give the DOS error number
@@ -18,7 +18,7 @@ struct DosTime {
     int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 DosTime dosGetTime();
-// Milliseconds of a steady clock; the test host's manual clock drives it too.
+// Milliseconds of the host's steady clock (a simulated host's may be manual).
 std::int64_t dosMilliseconds();
 // Waits; the local screen is drawn first. Never spins.
 void dosDelay(int ms);
@@ -105,31 +105,3 @@ public:
 };
 void fileLockExclusive(FileLock& lock, std::string_view name);  // waits for the lock
 void fileUnlock(FileLock& lock);
-
-// --- File search ------------------------------------------------------------------------------
-constexpr std::uint8_t faReadOnly = 0x01;
-constexpr std::uint8_t faHidden = 0x02;
-constexpr std::uint8_t faSysFile = 0x04;
-constexpr std::uint8_t faVolumeId = 0x08;
-constexpr std::uint8_t faDirectory = 0x10;
-constexpr std::uint8_t faArchive = 0x20;
-constexpr std::uint8_t faAnyFile = 0x3F;
-
-struct SearchRecData;
-struct SearchRec {
-    SearchRec();
-    ~SearchRec();
-    std::string name;          // the name as the directory holds it
-    std::uint8_t attr = 0;
-    std::int64_t size = 0;
-    std::unique_ptr<SearchRecData> data;
-};
-// "?" matches one character, or none at the end of the name or extension;
-// "*" matches the rest of the name or extension. Name and extension are
-// matched apart, without regard to case. Ordinary files are found with
-// faArchive; hidden, system files and directories only when asked for.
-// Return false when nothing (more) matches.
-bool findFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec);
-bool findNext(SearchRec& rec);
-// The DOS match of one name against one pattern, as findFirst uses it.
-bool dosNameMatches(std::string_view pattern, std::string_view name);

@@ -1,9 +1,7 @@
 #include "platform/idle.h"
 
 #include "platform/console.h"
-#include "platform/host/hooks.h"
-#include "platform/host/runtime.h"
-#include "platform/testhost.h"
+#include "platform/host/host.h"
 
 namespace {
 long wakeups = 0;
@@ -11,12 +9,8 @@ long wakeups = 0;
 
 void platformWaitForInput(int maxMs) {
     ++wakeups;
-    if (testHostActive()) {
-        testHostWait(maxMs);
-        return;
-    }
     consoleFlush();
-    hostWait(maxMs);
+    hostWaitForInput(maxMs);
 }
 
 long platformWakeups() { return wakeups; }

@@ -10,3 +10,5 @@ void platformWaitForInput(int maxMs);
 // the setting DOOR_BENCH_REPORT names a file, runProgram writes the line
 // "wakeups N" there at the end of the program.
 long platformWakeups();
+// The count back to 0 (a new run of the program in the same process).
+void idleResetWakeups();

@@ -1,29 +1,24 @@
 #include "platform/ports.h"
 
-#include <time.h>
-
-#include "platform/host/hooks.h"
-#include "platform/host/lines.h"
+#include "platform/host/host.h"
 #include "platform/pc/fossil.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
-#include "platform/testhost.h"
 
 namespace {
 
 constexpr int vectorCount = 256;
 // A boundary while output flows leaves the lines alone, except once in a
 // while: reading them costs system calls, and the kit passes a boundary for
-// every character it sends. They are served once output has stopped for a
-// few boundaries, before every wait, and at least this often.
-constexpr int quietBoundariesForService = 4;
+// every character it sends. They are served before every wait and at least
+// this often.
 constexpr std::int64_t serviceIntervalMs = 4;
-// Outside the test host a boundary only counts down; every this many the
-// clock is read and the lines are served when the interval has passed, so
-// a boundary in between costs a decrement. (Whether output has stopped
-// says little there: the kit checks for a key before every character, and
-// a display writes its characters in runs.)
+// A boundary only counts down; every this many the clock is read and the
+// lines are served when the interval has passed, so a boundary in between
+// costs a decrement.
 constexpr int boundariesPerLook = 64;
+// Before the first service: long enough ago that the first look serves.
+constexpr std::int64_t neverServedMs = -(std::int64_t(1) << 40);
 // A handler that leaves its cause pending is run again at most this often
 // per boundary.
 constexpr int deliveriesPerBoundary = 64;
@@ -34,19 +29,9 @@ Registers noRegisters;
 Registers* currentRegisters = &noRegisters;
 bool hooksAdded = false;
 
-std::uint32_t seenOutput = 0;
-int quietBoundaries = 0;
-unsigned boundaryCount = 0;
-std::int64_t lastServiceMs = 0;
+std::int64_t lastServiceMs = neverServedMs;
 bool inputArrived = false;
-bool testMode = false;      // the test host: input read at every boundary
 int lookCountdown = boundariesPerLook;
-
-std::int64_t nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 // Restores the interrupt flag and the register record on every way out of
 // a handler, a halt inside it included.
@@ -62,24 +47,11 @@ struct HandlerScope {
     HandlerScope& operator=(const HandlerScope&) = delete;
 };
 
-void serviceLines(bool handOutput = true) {
-    if (handOutput) lastServiceMs = nowMs();
+void serviceLines() {
+    lastServiceMs = hostMilliseconds();
     inputArrived = linesPoll() || inputArrived;
-    fossilDriverService(handOutput);
-    uart8250Service(handOutput);
-}
-
-bool serviceDue() {
-    ++boundaryCount;
-    std::uint32_t output = fossilDriverOutputCount() + uart8250OutputCount();
-    if (output != seenOutput) {
-        seenOutput = output;
-        quietBoundaries = 0;
-    } else if (quietBoundaries < quietBoundariesForService) {
-        ++quietBoundaries;
-    }
-    if (quietBoundaries >= quietBoundariesForService) return true;
-    return (boundaryCount & 31) == 0 && nowMs() - lastServiceMs >= serviceIntervalMs;
+    fossilDriverService(true);
+    uart8250Service(true);
 }
 
 void deliverInterrupts() {
@@ -97,30 +69,15 @@ void deliverInterrupts() {
     }
 }
 
-// One look at the lines outside the test host: once the interval has
-// passed, queued output is handed on and input read.
+// One look at the lines: once the interval has passed, queued output is
+// handed on and input read.
 void lookAtLines() {
     lookCountdown = boundariesPerLook;
     if (!linesAnyOpen() || linesBusy()) return;
-    if (nowMs() - lastServiceMs >= serviceIntervalMs) serviceLines();
-}
-
-void testBoundary() {
-    if (linesAnyOpen() && !linesBusy()) {
-        if (serviceDue()) {
-            serviceLines();
-        } else {
-            serviceLines(false);    // tests count received bytes exactly: input at every boundary
-        }
-    }
-    deliverInterrupts();
+    if (hostMilliseconds() - lastServiceMs >= serviceIntervalMs) serviceLines();
 }
 
 inline void boundary() {
-    if (testMode) {
-        testBoundary();
-        return;
-    }
     if (--lookCountdown <= 0) lookAtLines();
     // Nothing can be raised while no UART lets its interrupt out (the
     // FOSSIL back end): then there is nothing to deliver.
@@ -205,6 +162,9 @@ namespace {
     handler();
 }
 
+// Vector 14h: the resident FOSSIL driver answers the registers of the call.
+void fossilVector() { fossilDriverInterrupt(*currentRegisters); }
+
 }  // namespace
 
 void intr(int vector, Registers& regs) {
@@ -214,7 +174,7 @@ void intr(int vector, Registers& regs) {
     InterruptHandler handler = getIntVec(vector);
     // The resident driver answers its common calls without the handler's
     // frame (it looks at nothing else meanwhile).
-    if (handler == fossilDriverInterrupt && fossilDriverQuickCall(regs)) return;
+    if (handler == fossilVector && fossilDriverQuickCall(regs)) return;
     if (handler) runHandler(handler, regs);
 }
 
@@ -235,19 +195,15 @@ void platformIdlePoint() {
 
 void portsInit() {
     for (InterruptHandler& v : vectors) v = nullptr;
-    vectors[fossilDriverVector] = fossilDriverInterrupt;
+    vectors[fossilDriverVector] = fossilVector;
     interruptFlag = true;
     currentRegisters = &noRegisters;
     pic8259Reset();
     uart8250Reset();
     fossilDriverReset();
     linesInit();
-    seenOutput = 0;
-    quietBoundaries = 0;
-    boundaryCount = 0;
-    lastServiceMs = 0;
+    lastServiceMs = neverServedMs;
     inputArrived = false;
-    testMode = testHostActive();
     lookCountdown = boundariesPerLook;
     if (!hooksAdded) {
         hooksAdded = true;

@@ -1,26 +1,15 @@
 #include "platform/system.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <fcntl.h>
 #include <new>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/host/hooks.h"
-#include "platform/host/runtime.h"
-#include "platform/host/signals.h"
-#include "platform/host/speaker.h"
-#include "platform/host/terminal.h"
+#include "platform/host/host.h"
 #include "platform/idle.h"
 #include "platform/ports.h"
-#include "platform/testhost.h"
 
 ExitProc exitProc = nullptr;
 int exitCode = 0;
@@ -46,6 +35,7 @@ std::uint32_t randSeed = 0;
 
 void runExitChain() {
     ending = true;
+    hostSetProgramEnding(true);
     chainRunning = true;
     int calls = 0;
     while (exitProc != nullptr && calls < maxExitHandlerCalls) {
@@ -97,11 +87,13 @@ void finishProgram() {
     throw ProgramEnd{};
 }
 
-void restoreAtExit() { hostRunRestoreHooks(); }
-
-[[noreturn]] void restoreAndTerminate() {
-    hostRunRestoreHooks();
-    std::abort();
+// Pending signals, at the end of every boundary. Once the program is
+// ending a SIGTERM or SIGINT changes nothing; a hang-up still drops its
+// line, so that nothing waits on a caller who has gone.
+void actOnSignals() {
+    if (hostTakeHangupSignal() && !hostOfferHangup() && !ending) runtimeHaltBySignal(SIGHUP, 0);
+    int sig = hostTakeEndSignal();
+    if (sig != 0 && !ending) runtimeHaltBySignal(sig, 128 + sig);
 }
 
 void writeBenchReport() {
@@ -123,18 +115,6 @@ std::vector<std::string> splitAtBlanks(std::string_view text) {
         if (i > start) words.emplace_back(text.substr(start, i - start));
     }
     return words;
-}
-
-// In the child of execProgram: a program run for the sysop never talks to
-// the caller. A caller's line among the standard descriptors (a BBS that
-// hands the door its caller on standard input and output) is replaced by the
-// sysop's terminal, or by /dev/null when there is none.
-void keepCallerOutOfChild() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (!hostFdIsCallerLine(fd)) continue;
-        int replacement = terminalActive() ? terminalFd() : ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (replacement >= 0 && replacement != fd) dup2(replacement, fd);
-    }
 }
 
 }  // namespace
@@ -194,6 +174,7 @@ bool runtimeEnding() { return ending; }
 void runtimeBeginRun() {
     chainRunning = false;
     ending = false;
+    hostSetProgramEnding(false);
     errorNumber = 0;
     endSignal = 0;
 }
@@ -203,9 +184,11 @@ void runtimeReset() {
     exitCode = 0;
     chainRunning = false;
     ending = false;
+    hostSetProgramEnding(false);
     errorNumber = 0;
     endSignal = 0;
     lastReport.clear();
+    hostAddSignalHook(actOnSignals);
 }
 
 std::string runtimeLastReport() { return lastReport; }
@@ -228,14 +211,7 @@ int runProgram(int argc, char** argv, void (*body)()) {
     runtimeSetParams(argc > 0 ? argv[0] : "veltor", args);
     runtimeReset();
 
-    bool realHost = !testHostActive();
-    static bool atExitSet = false;
-    if (realHost) {
-        hostInstallSignals();
-        if (!atExitSet) std::atexit(restoreAtExit);
-        atExitSet = true;
-        std::set_terminate(restoreAndTerminate);
-    }
+    hostStartProgram();
     consoleInit();
     portsInit();
 
@@ -246,7 +222,7 @@ int runProgram(int argc, char** argv, void (*body)()) {
     // After the chain nothing may end the program a second time.
     runtimeRunGuarded([] {
         consoleAtExit();
-        if (!testHostActive()) hostSpeakerClose();
+        hostSpeakerClose(dosMilliseconds());
     });
     hostRunRestoreHooks();
     writeBenchReport();
@@ -262,12 +238,7 @@ std::string paramStr(int index) {
     return params[index];
 }
 
-std::string getEnv(std::string_view name) {
-    std::string value;
-    if (testHostActive() && testHostEnv(name, value)) return value;
-    const char* real = std::getenv(std::string(name).c_str());
-    return real ? real : "";
-}
+std::string getEnv(std::string_view name) { return hostEnv(name); }
 
 // --- Random numbers -------------------------------------------------------------
 
@@ -294,51 +265,10 @@ int execProgram(std::string_view program, std::string_view commandLine) {
         int error = 0;
         if (!dosResolvePath(program, path, error)) return -1;
     }
-    std::vector<std::string> words = splitAtBlanks(commandLine);
-    std::vector<char*> argv;
-    argv.push_back(path.data());
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-
+    std::vector<std::string> argv = splitAtBlanks(commandLine);
+    argv.insert(argv.begin(), path);
     consoleFlush();
-    hostRunRestoreHooks();
-    hostHoldInterrupts(true);
-
-    // The child reports a failed exec through a pipe that a successful one closes.
-    int report[2];
-    int status = -1;
-    if (pipe2(report, O_CLOEXEC) == 0) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            hostResetSignalsForChild();
-            keepCallerOutOfChild();
-            execvp(argv[0], argv.data());
-            int err = errno;
-            ssize_t ignored = ::write(report[1], &err, sizeof err);
-            (void)ignored;
-            _exit(127);
-        }
-        ::close(report[1]);
-        if (pid > 0) {
-            int err = 0;
-            ssize_t got;
-            do {
-                got = ::read(report[0], &err, sizeof err);
-            } while (got < 0 && errno == EINTR);
-            int raw = 0;
-            pid_t done;
-            do {
-                done = waitpid(pid, &raw, 0);
-            } while (done < 0 && errno == EINTR);
-            if (got <= 0 && done == pid) {
-                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            }
-        }
-        ::close(report[0]);
-    }
-
-    hostHoldInterrupts(false);
-    hostRunResumeHooks();
+    int status = hostRunProgram(std::move(argv));
     consoleFlush();
     return status;
 }

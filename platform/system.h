@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // --- Exit chain -------------------------------------------------------------
 // A handler is a plain procedure. Whoever installs one keeps the previous value
@@ -56,3 +58,25 @@ int execProgram(std::string_view program, std::string_view commandLine);
 // Swaps the program's own interrupt vectors out before execProgram and back in
 // after; the vectors are the program's alone here, so there is nothing to swap.
 void swapVectors();
+
+// --- The run-time's seams ---------------------------------------------------------
+// For the program runner above and for a simulated host that runs pieces of
+// a program in tests.
+//
+// Runs body; true when it ended through halt or runError (the exit chain has
+// run and exitCode holds the code), false when it returned on its own.
+bool runtimeRunGuarded(const std::function<void()>& body);
+// Ends the program with `code` because of a signal (SIGINT, SIGTERM, or
+// a SIGHUP that no line claimed), so that endSignalName() can tell.
+[[noreturn]] void runtimeHaltBySignal(int signalNumber, int code);
+// A new run begins: halt runs the exit chain again.
+void runtimeBeginRun();
+// True from the moment the exit chain starts: signals no longer end the
+// program then, it is ending already.
+bool runtimeEnding();
+// Empties the exit chain and forgets the last run-time error.
+void runtimeReset();
+void runtimeSetParams(std::string_view programName, const std::vector<std::string>& params);
+std::string runtimeLastReport();
+// The report line of a run-time error, "Runtime error 2: file not found".
+std::string runtimeErrorReport(int number);

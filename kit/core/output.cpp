@@ -90,6 +90,8 @@ void sendString(std::string_view text) {
     for (char c : text) sendChar(static_cast<std::uint8_t>(c));
 }
 
+void writeLocalLine(std::string_view text) { consoleWriteLine(text); }
+
 void writeText(std::string_view text) {
     if (!doorInfo.localMode) sendString(text);
     writeLocal(text);

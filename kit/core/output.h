@@ -16,6 +16,7 @@ void outputInit();
 void writeText(std::string_view text);     // both sides, no line end
 void writeLine(std::string_view text);     // both sides, line end, counts a line
 void sendString(std::string_view text);    // caller only
+void writeLocalLine(std::string_view text); // local screen only, line end (a message for the sysop)
 void clearScreen();
 void pagePause();
 

@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <vector>
 
 #include "platform/host/keyboard.h"
-#include "platform/host/runtime.h"
-#include "platform/host/signals.h"
-#include "platform/system.h"
-#include "platform/testhost.h"
 
 namespace {
 
 std::vector<void (*)()> boundaryHooks;
+std::vector<void (*)()> signalHooks;
 std::vector<void (*)()> resumeHooks;
 std::vector<bool (*)()> readyChecks;
 std::vector<void (*)()> prepareWaitHooks;
@@ -25,6 +21,7 @@ std::vector<bool (*)()> hangupHooks;
 std::vector<int> watchedFds;
 std::vector<int> lineFds;
 bool inBoundary = false;
+bool programEnding = false;
 // Key checks between two rounds of the hooks; a key or signal waits at most
 // this many checks (microseconds while text flows), and a wait looks at once.
 constexpr int keyChecksPerRound = 32;
@@ -40,24 +37,6 @@ std::atomic<int> restoreCount{0};
 template <typename T>
 void addOnce(std::vector<T>& list, T item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-
-// Signals are acted on here, outside any hook. Once the program is ending a
-// SIGTERM or SIGINT changes nothing; a hang-up still drops its line, so that
-// nothing waits on a caller who has gone.
-void actOnSignals() {
-    if (hostTakeHangupSignal()) {
-        bool claimed = false;
-        for (auto hook : hangupHooks) {
-            if (hook()) {
-                claimed = true;
-                break;
-            }
-        }
-        if (!claimed && !runtimeEnding()) runtimeHaltBySignal(SIGHUP, 0);
-    }
-    int sig = hostTakeEndSignal();
-    if (sig != 0 && !runtimeEnding()) runtimeHaltBySignal(sig, 128 + sig);
 }
 
 struct BoundaryGuard {
@@ -91,13 +70,17 @@ void hostBoundary() {
         BoundaryGuard guard;
         for (std::size_t i = 0; i < boundaryHooks.size(); ++i) boundaryHooks[i]();
     }
-    actOnSignals();
+    for (std::size_t i = 0; i < signalHooks.size(); ++i) signalHooks[i]();
 }
 
+void hostAddSignalHook(void (*hook)()) { addOnce(signalHooks, hook); }
+
 void hostKeyCheckBoundary() {
-    if (--keyChecksLeft > 0 && !testHostActive()) return;
+    if (--keyChecksLeft > 0) return;
     hostBoundary();
 }
+
+void hostKeyChecksRestart() { keyChecksLeft = 0; }
 
 void hostAddRestoreHook(void (*hook)()) {
     int count = restoreCount.load();
@@ -137,24 +120,20 @@ void hostUnwatchFd(int fd) {
     watchedFds.erase(std::remove(watchedFds.begin(), watchedFds.end(), fd), watchedFds.end());
 }
 
-bool hostWait(int maxMs) {
+bool hostPollInput(int alsoFd, int maxMs) {
     bool ready = localKeyReady();
     for (auto check : readyChecks) ready = ready || check();
     std::vector<pollfd> fds;
     for (int fd : watchedFds) fds.push_back({fd, POLLIN, 0});
-    int wakeFd = hostSignalWakeFd();
-    if (wakeFd >= 0) fds.push_back({wakeFd, POLLIN, 0});
+    if (alsoFd >= 0) fds.push_back({alsoFd, POLLIN, 0});
     int n = poll(fds.data(), fds.size(), ready ? 0 : std::max(maxMs, 0));
-    bool woke = n > 0 || (n < 0 && errno == EINTR) || ready;
     if (n > 0) {
         // A descriptor closed behind our back would wake every poll at once.
         for (const auto& p : fds) {
             if (p.revents & POLLNVAL) hostUnwatchFd(p.fd);
         }
     }
-    hostDrainSignalWake();
-    hostBoundary();
-    return woke;
+    return n > 0 || (n < 0 && errno == EINTR) || ready;
 }
 
 bool hostInputReady() {
@@ -181,3 +160,14 @@ bool hostFdIsCallerLine(int fd) {
 }
 
 void hostAddHangupHook(bool (*hook)()) { addOnce(hangupHooks, hook); }
+
+bool hostOfferHangup() {
+    for (auto hook : hangupHooks) {
+        if (hook()) return true;
+    }
+    return false;
+}
+
+void hostSetProgramEnding(bool ending) { programEnding = ending; }
+
+bool hostProgramEnding() { return programEnding; }

@@ -1,20 +1,26 @@
-// How the host bindings meet inside the platform: boundary hooks (run
-// whenever the kit calls into the platform), restore hooks (run on every way
-// out, a crash included), the wait set of descriptors that an idle wait
-// blocks on, the caller's lines known to the host, and pending signals.
-// Only platform/ includes this header.
+// How the layers above meet the host: boundary hooks (run whenever the kit
+// calls into the platform), signal hooks (where a pending signal is acted
+// on), restore hooks (run on every way out, a crash included), the wait set
+// of descriptors that an idle wait blocks on, the caller's lines known to
+// the host, and hang-ups. The host runs what the layers above registered
+// here; it never calls them by name.
 #pragma once
 
 // Boundary hooks: moving bytes between host lines and device models,
 // delivering interrupts, reading the sysop's keyboard. Run in the order
-// added. hostBoundary also acts on pending signals (SIGINT and SIGTERM halt
-// through the exit chain).
+// added; then the signal hooks run, outside them.
 void hostAddBoundaryHook(void (*hook)());
 void hostBoundary();
+// Signal hooks: the upper layers look at the pending signals here
+// (hostTakeEndSignal, hostTakeHangupSignal) and may end the program, which
+// they could not from inside a boundary hook. Run in the order added.
+void hostAddSignalHook(void (*hook)());
 // The boundary of a key check, which the kit passes for every character it
-// shows: the hooks and signals are looked at on every so many of them (on
-// each one under the test host); waits and delays run hostBoundary itself.
+// shows: the hooks and signals are looked at on every so many of them;
+// waits and delays run hostBoundary itself.
 void hostKeyCheckBoundary();
+// The next key check looks at once (the console's start-up).
+void hostKeyChecksRestart();
 
 // Restore hooks: put a terminal back in its normal mode and the like. They
 // run at the end of the program and from fatal-signal handlers, so they must
@@ -43,9 +49,14 @@ void hostPrepareWait();
 // Descriptors an idle wait blocks on, for reading.
 void hostWatchFd(int fd);
 void hostUnwatchFd(int fd);
-// Blocks in poll() until a watched descriptor is readable, a signal arrives,
-// or maxMs passes; then runs hostBoundary. Returns true when something woke it.
-bool hostWait(int maxMs);
+// Blocks in poll() until a watched descriptor or alsoFd (when not -1) is
+// readable, a signal interrupts it, or maxMs passes; at once when a local key
+// or a ready check says input is waiting. True when something woke it.
+bool hostPollInput(int alsoFd, int maxMs);
+
+// Input that is waiting already: a local key, a ready check that says so, or
+// a watched descriptor that is readable.
+bool hostInputReady();
 
 // Caller's lines: a line's descriptor is registered while it is open, so the
 // console can tell whether the sysop's terminal is the caller's line.
@@ -53,7 +64,13 @@ void hostRegisterLineFd(int fd);
 void hostUnregisterLineFd(int fd);
 bool hostFdIsCallerLine(int fd);   // same open device or socket as a line
 
-// Hang-up (SIGHUP): each hook is asked in turn; one that owns a line whose
-// carrier this means returns true and drops it. When none does (a local
-// call whose terminal went away), the program halts with exit code 0.
+// Hang-up (SIGHUP): hostOfferHangup asks each hook in turn; one that owns a
+// line whose carrier this means returns true and drops it. False when none
+// did (a local call whose terminal went away).
 void hostAddHangupHook(bool (*hook)());
+bool hostOfferHangup();
+
+// The program's exit chain has begun: a line stops waiting long for a
+// peer that does not take its output.
+void hostSetProgramEnding(bool ending);
+bool hostProgramEnding();

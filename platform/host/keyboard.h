@@ -1,7 +1,6 @@
 // The local keyboard's queue of PC keys: what the sysop's terminal sends,
 // decoded (printable bytes as themselves, Enter 13, Backspace 8, ESC 27, an
-// extended key as 0 followed by its scan code), or what the test host types.
-// Only platform/ includes this header.
+// extended key as 0 followed by its scan code), or what a simulated host types.
 #pragma once
 
 #include <cstdint>

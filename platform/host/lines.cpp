@@ -19,8 +19,7 @@
 #include <cstring>
 
 #include "platform/host/hooks.h"
-#include "platform/host/runtime.h"
-#include "platform/system.h"
+#include "platform/host/ops.h"
 
 namespace {
 
@@ -190,7 +189,7 @@ LineSetting parseSetting(const std::string& text) {
     return s;
 }
 
-std::string settingText(int port) { return getEnv("DOOR_COM" + std::to_string(port + 1)); }
+std::string settingText(int port) { return hostEnv("DOOR_COM" + std::to_string(port + 1)); }
 
 // The setting, with what a drop file handed over in place of its line.
 LineSetting settingOf(int port) {
@@ -347,7 +346,7 @@ bool flushHeld(HostLine& line, LineWait wait) {
     std::int64_t deadline = 0;
     if (wait == LineWait::atExit) {
         deadline = nowMs() + exitWaitMs;
-    } else if (wait == LineWait::wait && runtimeEnding()) {
+    } else if (wait == LineWait::wait && hostProgramEnding()) {
         deadline = nowMs() + endingWaitMs;
     }
     while (line.heldStart < line.heldEnd) {

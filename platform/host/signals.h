@@ -3,7 +3,7 @@
 // waiting poll through a pipe; the platform acts on them at its next
 // boundary. SIGPIPE is ignored (a peer that went away is carrier loss). A
 // fatal signal puts the terminal back through the restore hooks, then takes
-// its previous action. Only platform/ includes this header.
+// its previous action.
 #pragma once
 
 void hostInstallSignals();      // once, when the program starts

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
 #include "platform/host/hooks.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -112,24 +110,25 @@ void renderUntil(std::int64_t atMs) {
     writeWavHeader();
 }
 
-void speakerStart() {
+}  // namespace
+
+void speakerStart(const std::string& wavPath) {
     speaker.started = true;
     speaker.consoleFd = openToneConsole();
     if (speaker.consoleFd >= 0 && !silenceHookAdded) {
         hostAddRestoreHook(speakerSilence);
         silenceHookAdded = true;
     }
-    std::string wavPath = getEnv("DOOR_SOUND_WAV");
     if (!wavPath.empty()) {
         speaker.wavFd = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (speaker.wavFd >= 0) writeWavHeader();
     }
 }
 
-}  // namespace
+bool speakerStarted() { return speaker.started; }
 
-void hostSpeakerTone(int frequencyHz, std::int64_t atMs) {
-    if (!speaker.started) speakerStart();
+void speakerTone(int frequencyHz, std::int64_t atMs) {
+    if (!speaker.started) speakerStart("");
     if (frequencyHz <= lowestToneHz) frequencyHz = 0;
     if (speaker.consoleFd >= 0) {
         long divisor = frequencyHz == 0 ? 0 : pitClockHz / frequencyHz;
@@ -146,12 +145,12 @@ void hostSpeakerTone(int frequencyHz, std::int64_t atMs) {
     speaker.currentHz = frequencyHz;
 }
 
-void hostSpeakerClose() {
+void speakerClose(std::int64_t atMs) {
     if (!speaker.started) return;
     speakerSilence();
     if (speaker.wavFd >= 0) {
         // A tone still sounding lasts until now; a silence at the end is not kept.
-        if (speaker.recording && speaker.currentHz != 0) renderUntil(dosMilliseconds());
+        if (speaker.recording && speaker.currentHz != 0) renderUntil(atMs);
         if (speaker.wavFd >= 0 && speaker.samples % 2 != 0) {
             // The data chunk is padded to an even size.
             if (pwrite(speaker.wavFd, &wavSilence, 1, static_cast<off_t>(wavHeaderBytes + speaker.samples)) == 1)

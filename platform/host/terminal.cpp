@@ -33,7 +33,7 @@ void appendMove(std::string& out, int column, int row) {
     out += 'H';
 }
 
-std::size_t cellOffset(int column, int row) { return (std::size_t(row) * videoColumns + column) * 2; }
+std::size_t cellOffset(int column, int row) { return (std::size_t(row) * terminalColumns + std::size_t(column)) * 2; }
 
 bool sameRow(const std::uint8_t* a, int rowA, const std::uint8_t* b, int rowB, int columns) {
     return std::memcmp(a + cellOffset(0, rowA), b + cellOffset(0, rowB), std::size_t(columns) * 2) == 0;
@@ -185,23 +185,23 @@ std::string terminalAttributeSgr(std::uint8_t attr) {
 
 std::string terminalRender(const TerminalImage* drawn, const TerminalImage& next, int width, int height) {
     std::string out;
-    int columns = width < videoColumns ? width : videoColumns;
+    int columns = width < terminalColumns ? width : terminalColumns;
     int rows = height < next.rows ? height : next.rows;
     if (drawn && drawn->rows != next.rows) drawn = nullptr;
     if (!drawn) out += "\x1b[0m\x1b[H\x1b[2J";
 
     // What the terminal shows before the cells are drawn: the last image,
     // moved when a band of rows scrolled; rows scrolled in are not known.
-    static std::uint8_t shown[videoBytes];
-    bool rowUnknown[videoMaxRows] = {};
+    static std::uint8_t shown[terminalImageBytes];
+    bool rowUnknown[terminalMaxRows] = {};
     const std::uint8_t* known = drawn ? drawn->cells : nullptr;
     if (drawn) {
         Scroll scroll = findScroll(drawn->cells, next.cells, rows, columns);
         if (scroll.lines > 0) {
             appendScroll(out, scroll);
-            std::memcpy(shown, drawn->cells, videoBytes);
+            std::memcpy(shown, drawn->cells, terminalImageBytes);
             for (int row = scroll.top; row <= scroll.bottom - scroll.lines; ++row)
-                std::memcpy(shown + cellOffset(0, row), drawn->cells + cellOffset(0, row + scroll.lines), videoColumns * 2);
+                std::memcpy(shown + cellOffset(0, row), drawn->cells + cellOffset(0, row + scroll.lines), terminalColumns * 2);
             for (int row = scroll.bottom - scroll.lines + 1; row <= scroll.bottom; ++row) rowUnknown[row] = true;
             known = shown;
         }
@@ -264,8 +264,8 @@ bool terminalActive() { return fd >= 0; }
 int terminalFd() { return fd; }
 
 void terminalSize(int& width, int& height) {
-    width = videoColumns;
-    height = videoMaxRows;
+    width = terminalColumns;
+    height = terminalMaxRows;
     struct winsize size;
     if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
         width = size.ws_col;

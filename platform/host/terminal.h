@@ -1,19 +1,22 @@
 // The sysop's terminal: the controlling terminal, or the device the setting
 // DOOR_LOCAL names. It is put in raw mode while the program runs and back in
 // its normal mode on every way out; the console draws its cells there and
-// the bytes the sysop types become keys. Only platform/ includes this header.
+// the bytes the sysop types become keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/pc/video.h"
-
-// What a terminal shows: the cells of video memory, the rows of the mode and
-// the cursor (0-based screen coordinates).
+// What a terminal shows: text cells of 80 columns and up to 50 rows, a code
+// page 437 byte and a PC attribute each (laid out as in video memory), the
+// rows of the mode and the cursor (0-based screen coordinates).
+constexpr int terminalColumns = 80;
+constexpr int terminalMaxRows = 50;
+constexpr std::size_t terminalImageBytes = std::size_t(terminalColumns) * terminalMaxRows * 2;
 struct TerminalImage {
-    std::uint8_t cells[videoBytes] = {};
+    std::uint8_t cells[terminalImageBytes] = {};
     int rows = 25;
     int cursorColumn = 0;
     int cursorRow = 0;

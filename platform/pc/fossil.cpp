@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "platform/host/lines.h"
-#include "platform/ports.h"
+#include "platform/host/host.h"
 
 namespace {
 
@@ -191,8 +190,7 @@ namespace {
 
 }  // namespace
 
-void fossilDriverInterrupt() {
-    Registers& r = interruptRegisters();
+void fossilDriverInterrupt(Registers& r) {
     if (r.dx >= portCount) return;      // no such port: nothing answers
     int port = r.dx;
     switch (r.ah()) {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/bios.h"
+#include "platform/registers.h"
 
 constexpr int fossilDriverVector = 0x14;
 constexpr std::uint16_t fossilDriverSignature = 0x1954;
@@ -24,8 +24,8 @@ constexpr std::uint16_t fossilStatusAlways = 0x0008;
 
 // Queues empty, no port active.
 void fossilDriverReset();
-// The handler on vector 14h; it reads and answers interruptRegisters().
-void fossilDriverInterrupt();
+// The handler on vector 14h: reads and answers the registers of the call.
+void fossilDriverInterrupt(Registers& regs);
 // The two functions the kit calls for every character it shows, transmit
 // (01h) while the queue has room and status (03h), answered from the queues
 // alone while nothing has changed on the line since the last status; false

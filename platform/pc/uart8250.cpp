@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/host/lines.h"
+#include "platform/host/host.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/hooks.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/dos.h"
+#include "platform/dosfind.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "platform/system.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 #include "support/unprivileged.h"
 

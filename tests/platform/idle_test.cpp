@@ -8,7 +8,7 @@
 #include "platform/dos.h"
 #include "platform/host/hooks.h"
 #include "platform/system.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {

@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/testhost.h"
+#include "platform/host/ops.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {
 
 constexpr int sampleRate = 22050;
+
+// The Linux speaker, as its entry in Linux's host table reaches it (the
+// settings still come from the test host).
+void linuxTone(int frequencyHz, std::int64_t atMs) { hostLinuxOps().speakerTone(frequencyHz, atMs); }
+void linuxClose() { hostLinuxOps().speakerClose(dosMilliseconds()); }
 
 class SpeakerTest : public HostTest {
 protected:
@@ -22,7 +28,7 @@ protected:
         wav_ = path("music.wav");
     }
     void TearDown() override {
-        hostSpeakerClose();
+        linuxClose();
         HostTest::TearDown();
     }
 
@@ -62,16 +68,16 @@ std::size_t samplesOf(int ms) {
 TEST_F(SpeakerTest, RecordsTonesAndSilencesWithTheirLengths) {
     testSetEnv("DOOR_SOUND_WAV", wav_);
     // Silence before the first tone is not recorded.
-    hostSpeakerTone(0, 400);
-    hostSpeakerTone(440, 1000);
-    hostSpeakerTone(0, 1500);
-    hostSpeakerTone(880, 1600);
-    hostSpeakerTone(10, 1850);   // 18 Hz or less is silence
+    linuxTone(0, 400);
+    linuxTone(440, 1000);
+    linuxTone(0, 1500);
+    linuxTone(880, 1600);
+    linuxTone(10, 1850);   // 18 Hz or less is silence
     // Whole before it is closed: a door that is killed leaves a playable file.
     std::vector<std::uint8_t> early = readWav();
     ASSERT_GE(early.size(), 44u);
     EXPECT_EQ(le(early, 40, 4), early.size() - 44);
-    hostSpeakerClose();
+    linuxClose();
 
     std::vector<std::uint8_t> b = readWav();
     ASSERT_GE(b.size(), 44u);
@@ -96,9 +102,9 @@ TEST_F(SpeakerTest, RecordsTonesAndSilencesWithTheirLengths) {
 
 TEST_F(SpeakerTest, AToneStillSoundingLastsUntilCloseAndTheDataIsEven) {
     testSetEnv("DOOR_SOUND_WAV", wav_);
-    hostSpeakerTone(1000, dosMilliseconds());
+    linuxTone(1000, dosMilliseconds());
     testClockAdvance(21);   // 463 samples: one byte of padding follows
-    hostSpeakerClose();
+    linuxClose();
     std::vector<std::uint8_t> b = readWav();
     ASSERT_GE(b.size(), 44u);
     EXPECT_EQ(le(b, 40, 4), 464u);
@@ -106,17 +112,17 @@ TEST_F(SpeakerTest, AToneStillSoundingLastsUntilCloseAndTheDataIsEven) {
 }
 
 TEST_F(SpeakerTest, NoSettingNoFile) {
-    hostSpeakerTone(440, 0);
-    hostSpeakerTone(0, 100);
-    hostSpeakerClose();
+    linuxTone(440, 0);
+    linuxTone(0, 100);
+    linuxClose();
     EXPECT_FALSE(fileExists("music.wav"));
 }
 
 TEST_F(SpeakerTest, AnUnwritablePathIsSilentlyNoRecording) {
     testSetEnv("DOOR_SOUND_WAV", path("missing/music.wav"));
-    hostSpeakerTone(440, 0);
-    hostSpeakerTone(0, 100);
-    hostSpeakerClose();
+    linuxTone(440, 0);
+    linuxTone(0, 100);
+    linuxClose();
     EXPECT_FALSE(fileExists("missing"));
 }
 

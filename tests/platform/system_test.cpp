@@ -13,7 +13,7 @@
 #include "platform/dos.h"
 #include "platform/host/hooks.h"
 #include "platform/idle.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {

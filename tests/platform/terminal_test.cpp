@@ -17,7 +17,7 @@
 #include "platform/host/hooks.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/video.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 #include "support/vterm_screen.h"
 
@@ -171,9 +171,12 @@ struct Pty {
         fcntl(master, F_SETFL, O_NONBLOCK);
     }
     ~Pty() { closeMaster(); if (slave >= 0) close(slave); }
+    // The far end goes away; the program's next look at its terminal sees it.
     void closeMaster() {
         if (master >= 0) close(master);
         master = -1;
+        terminalWantKeys();
+        terminalReadKeys();
     }
     // Everything the program has written so far.
     std::string read() {
@@ -189,10 +192,14 @@ struct Pty {
         return out;
     }
     // Types on the terminal and waits until the bytes can be read on its side.
+    // The sysop types, and the program's next look at its terminal takes
+    // the keys in.
     void type(std::string_view bytes) {
         ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
         struct pollfd p = {slave, POLLIN, 0};
         ASSERT_EQ(poll(&p, 1, 2000), 1);
+        terminalWantKeys();
+        terminalReadKeys();
     }
     termios modes() const {
         termios t{};

@@ -1,4 +1,4 @@
-#include "platform/testhost.h"
+#include "support/testhost.h"
 
 #include <gtest/gtest.h>
 

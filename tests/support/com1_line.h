@@ -11,7 +11,8 @@
 
 #include <string>
 
-#include "platform/testhost.h"
+#include "platform/host/lines.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 class Com1LineTest : public HostTest {
@@ -31,8 +32,11 @@ protected:
         if (peer_ >= 0) close(peer_);
     }
 
+    // The far end sends, and the bytes reach the line, as the platform's
+    // next look at the lines would take them in.
     void peerSends(const std::string& bytes) {
         ASSERT_EQ(write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        linesPoll();
     }
     // Everything that has reached the far end, until nothing more comes
     // for 50 ms.
@@ -47,10 +51,12 @@ protected:
         }
         return got;
     }
-    // The far end hangs up: the line loses its carrier.
+    // The far end hangs up: the line loses its carrier once what was sent
+    // before has been taken (seen at the platform's next look at the lines).
     void peerHangsUp() {
         if (peer_ >= 0) close(peer_);
         peer_ = -1;
+        linesPoll();
     }
 
     int line_ = -1;

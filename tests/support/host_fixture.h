@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/testhost.h"
+#include "support/testhost.h"
 
 class HostTest : public ::testing::Test {
 protected:

@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/system.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {

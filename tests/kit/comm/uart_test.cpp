@@ -7,7 +7,7 @@
 
 #include "kit/comm/port.h"
 #include "platform/ports.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/com1_line.h"
 
 namespace {

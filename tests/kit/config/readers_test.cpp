@@ -15,7 +15,7 @@
 #include "kit/config/dropfiles/jumper.h"
 #include "kit/config/dropfiles/pcboard.h"
 #include "kit/config/dropfiles/sfdoors.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
 
 namespace {

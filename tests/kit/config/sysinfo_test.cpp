@@ -6,7 +6,7 @@
 
 #include "kit/config/dropfile.h"
 #include "platform/dos.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
 
 namespace {

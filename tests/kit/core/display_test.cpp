@@ -19,7 +19,7 @@
 #include "kit/screen/video.h"
 #include "platform/console.h"
 #include "platform/ports.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {

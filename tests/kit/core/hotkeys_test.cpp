@@ -23,7 +23,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/ports.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {

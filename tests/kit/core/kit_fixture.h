@@ -9,7 +9,7 @@
 #include "kit/core/status.h"
 #include "kit/screen/ansi.h"
 #include "platform/console.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 class KitTest : public HostTest {
@@ -72,6 +72,7 @@ protected:
 #include <string>
 
 #include "kit/comm/port.h"
+#include "platform/host/lines.h"
 
 // The same, for a remote call: COM1 is a socket pair whose far end is the
 // caller's terminal, opened through the FOSSIL.
@@ -96,8 +97,11 @@ protected:
         close(line_);
         if (caller_ >= 0) close(caller_);
     }
+    // The caller types, and the bytes reach the line, as the platform's
+    // next look at the lines would take them in.
     void callerTypes(const std::string& bytes) {
         ASSERT_EQ(write(caller_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        linesPoll();
     }
     // Everything sent to the caller so far.
     std::string callerReceives() {

@@ -14,7 +14,7 @@
 #include "kit/screen/ansi.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {

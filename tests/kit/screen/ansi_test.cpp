@@ -12,7 +12,7 @@
 #include "kit/screen/music.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {

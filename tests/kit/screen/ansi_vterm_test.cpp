@@ -67,7 +67,7 @@
 
 #include "kit/screen/ansi.h"
 #include "platform/console.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 #include "support/vterm_screen.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/host_fixture.h"
 
 namespace {

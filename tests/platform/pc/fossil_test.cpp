@@ -71,8 +71,7 @@ TEST_F(FossilDriverTest, EveryByteGoesOutAndComesInUnchanged) {
 TEST_F(FossilDriverTest, CarrierHoldsUntilTheBytesBeforeTheHangUpAreRead) {
     call(0x04);
     peerSends("ok");
-    close(peer_);
-    peer_ = -1;
+    peerHangsUp();
     EXPECT_TRUE(call(0x03).al() & 0x80);
     call(0x02);
     EXPECT_TRUE(call(0x03).al() & 0x80);

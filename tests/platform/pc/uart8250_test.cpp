@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/ports.h"
-#include "platform/testhost.h"
+#include "support/testhost.h"
 #include "support/com1_line.h"
 
 namespace {

@@ -1,7 +1,11 @@
-// The simulated host for tests: a headless console, a scripted keyboard, a
+// The simulated host for tests, behind the same host interface as Linux's:
+// a headless console that counts as seen by a sysop, a scripted keyboard, a
 // manual clock (delays and idle waits advance it at once), a recording
-// speaker, a settable command line and environment. Tests install it once;
-// testHostReset puts every platform unit back to its start values.
+// speaker, a settable command line and environment. The host lines, the
+// files and a terminal named by DOOR_LOCAL stay Linux's, so a test talks to
+// COM1 over a socket pair. Tests install it once; testHostReset puts every
+// platform unit back to its start values. The program's own schedule (key
+// checks, line reads, the status refresh) runs unchanged on it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +17,7 @@
 void testHostInstall();
 bool testHostActive();
 void testHostReset();
-// Back to the real host (a forked child that runs the program as it runs for real).
+// Back to Linux's host (a forked child that runs the program as it runs for real).
 void testHostRemove();
 
 // Keyboard: bytes typed as keys (each byte one key), extended keys as 0 + scan.

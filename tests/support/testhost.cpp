@@ -1,12 +1,11 @@
-#include "platform/testhost.h"
+#include "support/testhost.h"
 
 #include <algorithm>
 #include <map>
 
 #include "platform/console.h"
-#include "platform/host/hooks.h"
-#include "platform/host/keyboard.h"
-#include "platform/host/runtime.h"
+#include "platform/host/host.h"
+#include "platform/idle.h"
 #include "platform/ports.h"
 #include "platform/system.h"
 
@@ -49,16 +48,88 @@ void checkIdleLimit() {
     if (nowMs - lastInputMs > testIdleLimitMs) halt(254);
 }
 
+// --- The table of the simulated host ----------------------------------------------
+
+std::int64_t testMilliseconds() { return nowMs; }
+
+std::int64_t testTimeOfDayMs() { return (((nowMs + dayOffsetMs) % dayMs) + dayMs) % dayMs; }
+
+bool testSleep(int ms) {
+    if (ms > 0) nowMs += ms;
+    deliverDueKeys();
+    checkIdleLimit();
+    return false;
+}
+
+// Input that is there already ends the wait at once; otherwise the clock
+// moves on by the whole wait, or to the next scripted key if that comes first.
+bool testWaitForInput(int maxMs) {
+    hostBoundary();
+    if (hostInputReady()) return true;
+    std::int64_t step = std::max(maxMs, 1);
+    if (!timedKeys.empty() && timedKeys.front().atMs < nowMs + step) {
+        step = std::max<std::int64_t>(timedKeys.front().atMs - nowMs, 1);
+    }
+    nowMs += step;
+    deliverDueKeys();
+    if (onIdle) onIdle();
+    checkIdleLimit();
+    return false;
+}
+
+// A setting the test made, else the real environment.
+bool testEnv(std::string_view name, std::string& value) {
+    auto it = envOverrides.find(name);
+    if (it == envOverrides.end()) return hostLinuxOps().env(name, value);
+    value = it->second;
+    return true;
+}
+
+void testSpeakerTone(int frequencyHz, std::int64_t atMs) {
+    if (frequencyHz == 0 && currentTone == 0) return;
+    currentTone = frequencyHz;
+    speakerEvents.push_back({atMs, frequencyHz});
+}
+
+void testSpeakerClose(std::int64_t) {}
+
+// The simulated sysop sits at a screen that the tests read, with no
+// terminal to draw on; its log goes nowhere.
+bool testSysopPresent() { return true; }
+bool testSysopTerminalAvailable() { return false; }
+bool testOpenSysopTerminal(bool) { return false; }
+void testWriteLog(std::string_view) {}
+void testStartProgram() {}
+
+constexpr HostOps testOps = {
+    testMilliseconds,
+    testTimeOfDayMs,
+    testSleep,
+    testWaitForInput,
+    testEnv,
+    testSpeakerTone,
+    testSpeakerClose,
+    testSysopPresent,
+    testSysopTerminalAvailable,
+    testOpenSysopTerminal,
+    testWriteLog,
+    testStartProgram,
+};
+
 }  // namespace
 
 void testHostInstall() {
     active = true;
+    hostInstall(testOps);
     hostAddBoundaryHook(testBoundaryHook);
 }
 
 bool testHostActive() { return active; }
 
-void testHostRemove() { active = false; }
+void testHostRemove() {
+    active = false;
+    hostInstall(hostLinuxOps());
+}
 
 void testHostReset() {
     runtimeReset();
@@ -116,39 +187,9 @@ void testClockAdvance(std::int64_t ms) {
     if (ms > 0) nowMs += ms;
 }
 
-std::int64_t testHostMilliseconds() { return nowMs; }
-
-std::int64_t testHostTimeOfDayMs() { return (((nowMs + dayOffsetMs) % dayMs) + dayMs) % dayMs; }
-
-void testHostDelay(int ms) {
-    consoleFlush();
-    if (ms > 0) nowMs += ms;
-    deliverDueKeys();
-    checkIdleLimit();
-}
-
-void testHostWait(int maxMs) {
-    hostBoundary();
-    if (hostInputReady()) return;
-    std::int64_t step = std::max(maxMs, 1);
-    if (!timedKeys.empty() && timedKeys.front().atMs < nowMs + step) {
-        step = std::max<std::int64_t>(timedKeys.front().atMs - nowMs, 1);
-    }
-    nowMs += step;
-    deliverDueKeys();
-    if (onIdle) onIdle();
-    checkIdleLimit();
-}
-
 void testOnIdle(std::function<void()> hook) { onIdle = std::move(hook); }
 
 // --- Speaker ------------------------------------------------------------------------------
-
-void testHostSound(int frequencyHz) {
-    if (frequencyHz == 0 && currentTone == 0) return;
-    currentTone = frequencyHz;
-    speakerEvents.push_back({nowMs, frequencyHz});
-}
 
 const std::vector<SpeakerEvent>& testSpeakerEvents() { return speakerEvents; }
 
@@ -158,13 +199,6 @@ void testSetParams(const std::vector<std::string>& params) { runtimeSetParams("v
 
 void testSetEnv(std::string_view name, std::string_view value) {
     envOverrides[std::string(name)] = std::string(value);
-}
-
-bool testHostEnv(std::string_view name, std::string& value) {
-    auto it = envOverrides.find(name);
-    if (it == envOverrides.end()) return false;
-    value = it->second;
-    return true;
 }
 
 // --- Runs ----------------------------------------------------------------------------------

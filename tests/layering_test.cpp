@@ -1,0 +1,165 @@
+// The include rules of the layers, read from the sources: door -> kit ->
+// platform services -> PC models -> host. The build's include views stop
+// most crossings already; this names the rule that a file breaks, and
+// covers what the views let through (the door's narrower set, a service
+// header that would drag a model or the host into the kit's view, POSIX
+// headers above the platform).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a DOS program calls itself: files, parameters, halt, random, and the
+// run-time's string and control-character types.
+const std::set<std::string, std::less<>> runTimeHeaders = {
+    "platform/dos.h", "platform/dosfind.h", "platform/system.h", "platform/shortstring.h",
+    "platform/controlchars.h"};
+// What the kit calls: the services, and the types they speak.
+const std::set<std::string, std::less<>> serviceHeaders = {
+    "platform/console.h",     "platform/dos.h",          "platform/dosfind.h",
+    "platform/system.h",      "platform/bios.h",         "platform/ports.h",
+    "platform/idle.h",        "platform/shortstring.h",  "platform/controlchars.h",
+    "platform/registers.h"};
+constexpr std::string_view hostInterface = "platform/host/host.h";
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+bool inPlatformTop(std::string_view path) {
+    return startsWith(path, "platform/") && path.find('/', 9) == std::string_view::npos;
+}
+
+// Why `file` may not include `header` (quoted, from the source root, or in
+// angle brackets from the system); "" when it may.
+std::string ruleBroken(std::string_view file, std::string_view header, bool angle) {
+    bool cOrPosix = angle && endsWith(header, ".h");
+    if (angle) {
+        if (cOrPosix && (startsWith(file, "door/") || startsWith(file, "kit/") || startsWith(file, "platform/pc/")))
+            return "only the platform's services and host call the C library or POSIX";
+        return "";
+    }
+    if (header.find("..") != std::string_view::npos) return "includes are named from the source root";
+    if (startsWith(file, "door/")) {
+        if (startsWith(header, "door/") || startsWith(header, "kit/") || runTimeHeaders.count(header)) return "";
+        return "the door includes the kit and the run-time headers (dos, dosfind, system, shortstring, controlchars)";
+    }
+    if (startsWith(file, "kit/")) {
+        if (startsWith(header, "kit/") || serviceHeaders.count(header)) return "";
+        return "the kit includes itself and the service headers";
+    }
+    if (startsWith(file, "platform/host/")) {
+        if (startsWith(header, "platform/host/")) return "";
+        return "the host includes only platform/host/";
+    }
+    if (startsWith(file, "platform/pc/")) {
+        if (startsWith(header, "platform/pc/") || header == hostInterface || header == "platform/registers.h") return "";
+        return "a model includes models, platform/host/host.h and platform/registers.h";
+    }
+    if (inPlatformTop(file)) {
+        if (serviceHeaders.count(header)) return "";
+        if (endsWith(file, ".h")) return "a service header includes only service headers (the kit sees them)";
+        if (startsWith(header, "platform/pc/") || header == hostInterface) return "";
+        return "a service includes services, models and platform/host/host.h";
+    }
+    return "";
+}
+
+struct Include {
+    std::string header;
+    bool angle = false;
+};
+
+std::vector<Include> includesOf(const fs::path& file) {
+    std::vector<Include> found;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line[at] != '#') continue;
+        at = line.find_first_not_of(" \t", at + 1);
+        if (at == std::string::npos || line.compare(at, 7, "include") != 0) continue;
+        at = line.find_first_not_of(" \t", at + 7);
+        if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) continue;
+        char close = line[at] == '"' ? '"' : '>';
+        std::size_t end = line.find(close, at + 1);
+        if (end == std::string::npos) continue;
+        found.push_back({line.substr(at + 1, end - at - 1), close == '>'});
+    }
+    return found;
+}
+
+TEST(IncludeRules, CrossingsAreNamed) {
+    struct Case {
+        const char* file;
+        const char* header;
+        bool angle;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"door/oneliner.cpp", "kit/core/door.h", false, true},
+        {"door/oneliner.cpp", "platform/system.h", false, true},
+        {"door/listfiles.cpp", "platform/dosfind.h", false, true},
+        {"door/oneliner.cpp", "platform/console.h", false, false},
+        {"door/listfiles.cpp", "platform/host/host.h", false, false},
+        {"kit/core/input.cpp", "platform/console.h", false, true},
+        {"kit/core/input.cpp", "door/oneliner.h", false, false},
+        {"kit/core/input.cpp", "platform/host/lines.h", false, false},
+        {"kit/comm/uart.cpp", "platform/pc/uart8250.h", false, false},
+        {"kit/core/input.cpp", "../../platform/host/lines.h", false, false},
+        {"kit/core/input.cpp", "unistd.h", true, false},
+        {"kit/core/input.cpp", "string", true, true},
+        {"platform/console.cpp", "platform/host/host.h", false, true},
+        {"platform/console.cpp", "platform/host/terminal.h", false, false},
+        {"platform/console.cpp", "platform/pc/video.h", false, true},
+        {"platform/console.cpp", "kit/core/door.h", false, false},
+        {"platform/console.h", "platform/pc/video.h", false, false},
+        {"platform/dos.cpp", "sys/stat.h", true, true},
+        {"platform/pc/fossil.cpp", "platform/host/host.h", false, true},
+        {"platform/pc/fossil.cpp", "platform/ports.h", false, false},
+        {"platform/pc/fossil.h", "platform/registers.h", false, true},
+        {"platform/host/lines.cpp", "platform/host/hooks.h", false, true},
+        {"platform/host/lines.cpp", "platform/system.h", false, false},
+        {"platform/host/speaker.cpp", "platform/pc/video.h", false, false},
+        {"platform/host/terminal.cpp", "termios.h", true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ruleBroken(c.file, c.header, c.angle).empty(), c.allowed) << c.file << " -> " << c.header;
+    }
+}
+
+TEST(IncludeRules, TheSourcesKeepThem) {
+    const fs::path root = VELTOR_SOURCE_DIR;
+    std::vector<std::string> broken;
+    int files = 0;
+    for (const char* top : {"door", "kit", "platform"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+            const fs::path& path = entry.path();
+            if (!entry.is_regular_file() || (path.extension() != ".h" && path.extension() != ".cpp")) continue;
+            ++files;
+            std::string file = fs::relative(path, root).generic_string();
+            for (const Include& inc : includesOf(path)) {
+                std::string why = ruleBroken(file, inc.header, inc.angle);
+                if (why.empty() && !inc.angle && !fs::exists(root / inc.header)) why = "no such file from the source root";
+                if (!why.empty()) broken.push_back(file + " includes " + inc.header + ": " + why);
+            }
+        }
+    }
+    EXPECT_GT(files, 50);
+    std::sort(broken.begin(), broken.end());
+    std::string report;
+    for (const std::string& line : broken) report += line + "\n";
+    EXPECT_TRUE(broken.empty()) << report;
+}
+
+}  // namespace
