@@ -29,6 +29,7 @@ declare -A seeds=(
   [config]="fuzz/seeds/config demo/VELTOR.CFG"
   [dorinfo]="tests/data/dropfiles/DORINFO1.DEF tests/data/dropfiles/DORINFO2.DEF"
   [doorsys]="tests/data/dropfiles/DOOR.SYS"
+  [door32]="tests/data/dropfiles/DOOR32.SYS"
   [pcboard]="tests/data/dropfiles/PCBOARD12.SYS tests/data/dropfiles/PCBOARD14.SYS"
   [chaintxt]="tests/data/dropfiles/CHAIN.TXT"
   [infobbs]="tests/data/dropfiles/INFO.BBS"

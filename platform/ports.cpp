@@ -201,7 +201,7 @@ void portsInit() {
     pic8259Reset();
     uart8250Reset();
     fossilDriverReset();
-    linesInit();
+    linesInit({hostEnv("DOOR_COM1"), hostEnv("DOOR_COM2"), hostEnv("DOOR_COM3"), hostEnv("DOOR_COM4")});
     lastServiceMs = neverServedMs;
     inputArrived = false;
     lookCountdown = boundariesPerLook;

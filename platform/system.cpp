@@ -87,12 +87,15 @@ void finishProgram() {
     throw ProgramEnd{};
 }
 
-// Pending signals, at the end of every boundary. Once the program is
-// ending a SIGTERM or SIGINT changes nothing; a hang-up still drops its
-// line, so that nothing waits on a caller who has gone.
+// Pending signals, at the end of every boundary. Each of them cuts short
+// any wait for the caller to take output. Once the program is ending a
+// SIGTERM or SIGINT no longer halts it; a hang-up still drops its line, so
+// that nothing waits on a caller who has gone.
 void actOnSignals() {
-    if (hostTakeHangupSignal() && !hostOfferHangup() && !ending) runtimeHaltBySignal(SIGHUP, 0);
+    bool hangup = hostTakeHangupSignal();
     int sig = hostTakeEndSignal();
+    if (hangup || sig != 0) linesAbandonOutput();
+    if (hangup && !hostOfferHangup() && !ending) runtimeHaltBySignal(SIGHUP, 0);
     if (sig != 0 && !ending) runtimeHaltBySignal(sig, 128 + sig);
 }
 

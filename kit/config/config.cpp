@@ -57,6 +57,7 @@ constexpr BbsTypeWord bbsTypeWords[] = {
     {"PCB12", BbsType::pcboard12},   {"WWIV", BbsType::wwiv},       {"QUICK", BbsType::rbbs},
     {"RBBS", BbsType::rbbs},         {"PHOENIX", BbsType::phoenix}, {"WILDCAT", BbsType::wildcat},
     {"DOORSYS", BbsType::doorSys},   {"SPITFIRE", BbsType::spitfire}, {"2AM", BbsType::twoAm},
+    {"DOOR32", BbsType::door32},
 };
 
 void setBbsType(std::string_view word) {
@@ -110,6 +111,7 @@ const Keyword keywords[] = {
     {"SBINT", [](std::string_view value, std::string_view) { doorInfo.sbInterrupt = numberWord(value); }},
     {"SBADDR", [](std::string_view value, std::string_view) { doorInfo.sbAddress = numberWord(value); }},
     {"LOCKBAUD", [](std::string_view value, std::string_view) { doorInfo.lockBaud = numberWord(value); }},
+    {"INACTIVITY", [](std::string_view value, std::string_view) { doorInfo.inactivitySeconds = numberWord(value); }},
 };
 
 void setDefaults() {

@@ -6,6 +6,7 @@
 #include "kit/config/numbers.h"
 #include "kit/config/dropfiles/callinfo.h"
 #include "kit/config/dropfiles/chaintxt.h"
+#include "kit/config/dropfiles/door32.h"
 #include "kit/config/dropfiles/doorsys.h"
 #include "kit/config/dropfiles/dorinfo.h"
 #include "kit/config/dropfiles/infobbs.h"
@@ -50,6 +51,7 @@ void readByType() {
         case BbsType::doorSys: readDoorSys(); break;
         case BbsType::spitfire: readSfdoorsDat(); break;
         case BbsType::twoAm: readJumperDat(); break;
+        case BbsType::door32: readDoor32Sys(); break;
         default: break;
     }
 }

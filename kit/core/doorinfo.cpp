@@ -29,15 +29,18 @@ void doorInfoSetDefaults() {
     doorInfo.dropFilePath.clear();
     doorInfo.noDirectVideo = false;
     doorInfo.lockBaud = 0;
+    doorInfo.inactivitySeconds = 300;
 }
 
 const char* const bbsTypeNames[bbsTypeCount] = {
     "Maint",   "Local",    "Sysop",   "QBBS",       "PCBoard 12", "WWIV",     "n/a",
     "RBBS 16+", "Phoenix", "Wildcat", "PCBoard 14", "DOORSYS",    "Spitfire", "2am-bbs",
+    "DOOR32",
 };
 
 const char* const dropFileNames[bbsTypeCount] = {
     "n/a",          "n/a",         "n/a",      "DORINFOx.DEF", "PCBOARD.SYS",
     "CHAIN.TXT",    "",            "DORINFOx.DEF", "INFO.BBS",  "CALLINFO.BBS",
     "PCBOARD.SYS",  "DOOR.SYS",    "SFDOORS.DAT",  "JUMPER.DAT",
+    "DOOR32.SYS",
 };

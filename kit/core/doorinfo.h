@@ -22,8 +22,9 @@ enum class BbsType : std::uint8_t {
     doorSys = 11,
     spitfire = 12,
     twoAm = 13,
+    door32 = 14,
 };
-constexpr int bbsTypeCount = 14;
+constexpr int bbsTypeCount = 15;
 
 struct DoorInfo {
     std::uint8_t nodeNumber = 0;
@@ -55,6 +56,8 @@ struct DoorInfo {
     String dropFilePath;
     bool noDirectVideo = false;
     std::uint16_t lockBaud = 0;
+    // A remote caller who sends nothing for this long is let go; 0: never.
+    std::uint16_t inactivitySeconds = 0;
 };
 
 extern DoorInfo doorInfo;

@@ -1,5 +1,6 @@
 #include "kit/core/input.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kit/comm/port.h"
@@ -35,9 +36,37 @@ constexpr int idleWaitMs = 60000;
 
 constexpr int keyPauseMs = 20;
 
+// Most terminals send DEL for their Backspace key.
+constexpr char deleteKey = 127;
+
+// When the silent caller of a remote call is let go (dosMilliseconds).
+std::int64_t inactivityDeadline = 0;
+
+bool inactivityWatched() {
+    return !doorInfo.localMode && doorInfo.inactivitySeconds != 0;
+}
+
+void restartInactivityClock() {
+    inactivityDeadline = dosMilliseconds() + std::int64_t{doorInfo.inactivitySeconds} * 1000;
+}
+
+[[noreturn]] void endForInactivity() {
+    pagePauseOn = false;   // no "more" prompt that waits for the silent caller again
+    writeLine("");
+    writeLine("*** Inactive too long, back to BBS ***");
+    // Drawn now: the exit handler clears the local screen without a wait.
+    consoleFlush();
+    doorSetEndReason("inactivity");
+    halt(0);
+}
+
 bool inInputFilter(unsigned char c) {
     return (c >= 1 && c <= 7) || c == 10 || c == 11 || c == 12 || (c >= 14 && c <= 31) || c == 127 ||
            c == 255;
+}
+
+char filteredKey(char c) {
+    return inInputFilter(static_cast<unsigned char>(c)) ? '.' : c;
 }
 
 // Step 3 of a pass: a key from the local keyboard, 0 when it was taken by a
@@ -71,6 +100,8 @@ char waitKey() {
     lastKeyRemote = false;
     bool firstPass = true;
     std::int64_t nextRefresh = 0;
+    bool watchInactivity = inactivityWatched();
+    if (watchInactivity) restartInactivityClock();
     for (;;) {
         if (!doorInfo.localMode && !carrierPresent()) {
             consoleWriteLine("");
@@ -79,12 +110,20 @@ char waitKey() {
             halt(0);
         }
         char key = 0;
+        bool activity = false;
         if (!doorInfo.localMode && remoteKey(key)) {
+            activity = true;
             if (key != 0) lastKeyRemote = true;
         }
         // A local key waits for the next pass when the caller's came first,
         // so neither is lost.
-        if (key == 0 && consoleKeyPressed()) key = localKey();
+        if (key == 0 && consoleKeyPressed()) {
+            key = localKey();
+            activity = true;
+        }
+        // A sysop key may have run a chat or a shell meanwhile: the caller's
+        // silence counts from now.
+        if (activity && watchInactivity) restartInactivityClock();
         if (doorInfo.statusLineOn) {
             std::int64_t now = dosMilliseconds();
             if (firstPass || now >= nextRefresh) {
@@ -95,12 +134,12 @@ char waitKey() {
         firstPass = false;
         if (key != 0) return key;
 
-        int waitMs = idleWaitMs;
-        if (doorInfo.statusLineOn) {
-            std::int64_t left = nextRefresh - dosMilliseconds();
-            waitMs = left < 0 ? 0 : static_cast<int>(left);
-        }
-        platformWaitForInput(waitMs);
+        std::int64_t now = dosMilliseconds();
+        if (watchInactivity && now >= inactivityDeadline) endForInactivity();
+        std::int64_t wakeAt = now + idleWaitMs;
+        if (doorInfo.statusLineOn) wakeAt = std::min(wakeAt, nextRefresh);
+        if (watchInactivity) wakeAt = std::min(wakeAt, inactivityDeadline);
+        platformWaitForInput(wakeAt <= now ? 0 : static_cast<int>(wakeAt - now));
     }
 }
 
@@ -135,8 +174,10 @@ char getKey() {
                     k = ctrlA;
                     stuffedKeys = keyMacro;
                 }
-                // Gives the rest of an escape sequence time to arrive.
-                dosDelay(keyPauseMs);
+                // An ESC may be the start of a cursor key whose rest is
+                // still on its way: give it a moment, but only then, so
+                // that typed-ahead and pasted keys are taken at once.
+                if (k == escape && !keyAvailable()) dosDelay(keyPauseMs);
                 if (k == escape && keyAvailable()) {
                     char k2 = waitKey();
                     if (k2 == '[') {
@@ -163,8 +204,7 @@ char getKey() {
 }
 
 char getInputKey() {
-    char c = getKey();
-    return inInputFilter(static_cast<unsigned char>(c)) ? '.' : c;
+    return filteredKey(getKey());
 }
 
 void lineInput(String& text, int maxLen, bool showField) {
@@ -195,7 +235,8 @@ void lineInput(String& text, int maxLen, bool showField) {
     text.clear();
     char c;
     do {
-        c = getInputKey();
+        c = getKey();
+        c = c == deleteKey ? backspace : filteredKey(c);
         if (c != backspace && c != carriageReturn && text.size() < limit) {
             text += c;
             writeText(std::string_view(&c, 1));

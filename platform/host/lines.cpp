@@ -1,15 +1,7 @@
 #include "platform/host/lines.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,21 +11,20 @@
 #include <cstring>
 
 #include "platform/host/hooks.h"
-#include "platform/host/ops.h"
+#include "platform/host/line_backend.h"
+#include "platform/host/signals.h"
 
 namespace {
 
-enum class LineKind { none, stdio, fd, tcp, listen, device };
-
-struct LineSetting {
-    LineKind kind = LineKind::stdio;
-    std::string target;
-    bool telnet = false;     // full telnet: commands out of the input, 0xFF doubled going out
-    bool raw = false;        // no telnet handling at all, not even on a handed-over line
-    bool clocal = false;
-    bool handedOver = false; // the drop file named this port's line
-    std::string error;
-};
+constexpr int exitWaitMs = 3000;
+// Once the program is ending (hostProgramEnding), signals no longer end it:
+// a peer that takes nothing for this long is given up rather than holding
+// the node forever.
+constexpr int endingWaitMs = 10000;
+// What a caller sent before hanging up is still the caller's, but for this
+// long at most: a hang-up after a long paste must not hold the node while
+// every pasted key is read.
+constexpr std::int64_t hangupGraceMs = 1000;
 
 // What a drop file said of a port before it was opened.
 struct HandOver {
@@ -41,54 +32,13 @@ struct HandOver {
     int fd = -1;
 };
 
-enum class TelnetState : std::uint8_t { data, afterCr, iac, option, sub, subIac };
-
-constexpr std::uint8_t telnetIac = 255, telnetSb = 250, telnetSe = 240;
-constexpr std::uint8_t telnetWill = 251, telnetDont = 254;
-constexpr std::uint8_t telnetEcho = 1, telnetSga = 3;
-
-constexpr std::size_t inputCapacity = 4096;
-constexpr std::size_t heldCapacity = 2 * lineBatchSize;   // a batch with every 0xFF doubled
-constexpr int exitWaitMs = 3000;
-// Once the program is ending, signals no longer end it: a peer that takes
-// nothing for this long is given up rather than holding the node forever.
-constexpr int endingWaitMs = 10000;
-
-// What a line changed on a descriptor it did not open, to give it back.
-struct SavedFd {
-    int fd = -1;
-    int flags = 0;
-    bool hasTermios = false;
-    termios mode{};
-};
-
-struct HostLine {
-    bool tried = false;
-    bool open = false;
-    LineSetting setting;
-    int readFd = -1;
-    int writeFd = -1;
-    bool ownsFds = false;
-    bool isSocket = false;        // the write side
-    bool readIsSocket = false;
-    bool isDevice = false;
-    bool ended = false;
-    bool watched = false;
-    LineModemStatus deviceModem;
-    TelnetState telnetState = TelnetState::data;
-    SavedFd saved[2];
-    std::string error;
-    std::uint8_t in[inputCapacity];
-    std::size_t inStart = 0, inEnd = 0;
-    std::uint8_t held[heldCapacity];
-    std::size_t heldStart = 0, heldEnd = 0;
-};
-
 HostLine lines[lineCount];
+std::string settingTexts[lineCount];
 HandOver handOvers[lineCount];
 int openCount = 0;
 int busyDepth = 0;
 bool hangupHookAdded = false;
+bool outputAbandoned = false;
 int registeredFds[2 * lineCount];
 int registeredCount = 0;
 
@@ -99,119 +49,82 @@ struct BusyGuard {
     BusyGuard& operator=(const BusyGuard&) = delete;
 };
 
-// Closes a descriptor on every way out of the opening code, halts included.
-struct FdGuard {
-    int fd;
-    explicit FdGuard(int f) : fd(f) {}
-    ~FdGuard() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() { int f = fd; fd = -1; return f; }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-};
-
 std::int64_t nowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-std::string lowerCase(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
-bool parseNumber(const std::string& s, long lo, long hi, long& value) {
-    if (s.empty() || s.size() > 9) return false;
-    long v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < lo || v > hi) return false;
-    value = v;
-    return true;
-}
-
-// ",telnet,clocal" of "fd:3,telnet,clocal"; "" without options.
-std::string optionsOf(const std::string& text) {
-    std::size_t comma = text.find(',');
-    return comma == std::string::npos ? "" : text.substr(comma);
-}
-
-LineSetting parseSetting(const std::string& text) {
-    LineSetting s;
-    std::string main = text;
-    std::size_t comma = text.find(',');
-    if (comma != std::string::npos) {
-        main = text.substr(0, comma);
-        std::string rest = text.substr(comma + 1);
-        while (!rest.empty()) {
-            std::size_t next = rest.find(',');
-            std::string option = lowerCase(rest.substr(0, next));
-            rest = next == std::string::npos ? "" : rest.substr(next + 1);
-            if (option == "telnet") {
-                s.telnet = true;
-            } else if (option == "raw") {
-                s.raw = true;
-            } else if (option == "clocal") {
-                s.clocal = true;
-            } else if (!option.empty()) {
-                s.error = "unknown option \"" + option + "\"";
-            }
-        }
-    }
-    std::string lower = lowerCase(main);
-    auto after = [&](std::size_t n) { return main.substr(n); };
-    if (lower.empty() || lower == "stdio") {
-        s.kind = LineKind::stdio;
-    } else if (lower == "none") {
-        s.kind = LineKind::none;
-    } else if (lower.rfind("fd:", 0) == 0) {
-        s.kind = LineKind::fd;
-        s.target = after(3);
-    } else if (lower.rfind("tcp:", 0) == 0) {
-        s.kind = LineKind::tcp;
-        s.target = after(4);
-    } else if (lower.rfind("listen:", 0) == 0) {
-        s.kind = LineKind::listen;
-        s.target = after(7);
-    } else if (main[0] == '/') {
-        s.kind = LineKind::device;
-        s.target = main;
-    } else {
-        s.kind = LineKind::none;
-        s.error = "unknown line \"" + main + "\"";
-    }
-    return s;
-}
-
-std::string settingText(int port) { return hostEnv("DOOR_COM" + std::to_string(port + 1)); }
+// --- Settings -----------------------------------------------------------------
 
 // The setting, with what a drop file handed over in place of its line.
 LineSetting settingOf(int port) {
     const HandOver& handOver = handOvers[port];
-    LineSetting s = parseSetting(settingText(port));
-    if (handOver.marked) {
-        s.handedOver = true;
-        if (handOver.fd >= 0) {
-            LineSetting options = parseSetting("stdio" + optionsOf(settingText(port)));
-            options.handedOver = true;
-            options.kind = LineKind::fd;
-            options.target = std::to_string(handOver.fd);
-            s = options;
-        }
-    }
+    const std::string& text = settingTexts[port];
+    LineSetting s = lineParseSetting(handOver.fd >= 0 ? "fd:" + std::to_string(handOver.fd) + lineSettingOptions(text) : text);
+    s.handedOver = handOver.marked;
     return s;
+}
+
+const LineOps& opsOf(LineKind kind) {
+    switch (kind) {
+    case LineKind::none: return lineNoneOps;
+    case LineKind::stdio: return lineStdioOps;
+    case LineKind::fd: return lineFdOps;
+    case LineKind::tcp: return lineTcpOps;
+    case LineKind::listen: return lineListenOps;
+    case LineKind::device: return lineSerialOps;
+    }
+    return lineNoneOps;
 }
 
 // Telnet commands are taken out of a line that speaks telnet, and out of a
 // line a drop file handed over (often the caller's own telnet connection,
 // and dropping them costs nothing on a clean stream), unless it is raw.
 bool stripsTelnet(const LineSetting& s) { return s.telnet || (s.handedOver && !s.raw); }
+
+void registerFd(int fd) {
+    for (int i = 0; i < registeredCount; ++i) {
+        if (registeredFds[i] == fd) return;
+    }
+    if (registeredCount == 2 * lineCount) return;
+    registeredFds[registeredCount++] = fd;
+    hostRegisterLineFd(fd);
+}
+
+// Registers the descriptors the settings name as the caller's lines, so the
+// console never draws on them. Standard input and output count from the
+// start when a port names them, or when no port is set at all (a BBS running
+// a native door hands it the caller there). A sysop who points one port
+// elsewhere (listen:2323, say), or a drop file that hands a port its line,
+// keeps the terminal for the local screen: the other ports' default does not
+// claim it.
+void registerSettingFds() {
+    for (int i = 0; i < registeredCount; ++i) hostUnregisterLineFd(registeredFds[i]);
+    registeredCount = 0;
+    auto isSet = [](int port) { return !settingTexts[port].empty() || handOvers[port].fd >= 0; };
+    bool anySet = false;
+    for (int port = 0; port < lineCount; ++port) anySet = anySet || isSet(port);
+    for (int port = 0; port < lineCount; ++port) {
+        if (anySet && !isSet(port)) continue;
+        LineSetting s = settingOf(port);
+        if (!s.error.empty()) continue;
+        if (s.kind == LineKind::stdio) {
+            registerFd(0);
+            registerFd(1);
+        } else if (s.kind == LineKind::fd) {
+            long fd = 0;
+            if (lineParseNumber(s.target, 0, 1 << 20, fd)) registerFd(static_cast<int>(fd));
+        }
+    }
+    for (const HostLine& line : lines) {
+        if (!line.open) continue;
+        registerFd(line.readFd);
+        registerFd(line.writeFd);
+    }
+}
+
+// --- Input --------------------------------------------------------------------
 
 void watch(HostLine& line, bool on) {
     if (line.watched == on || line.readFd < 0) return;
@@ -223,100 +136,92 @@ void watch(HostLine& line, bool on) {
     }
 }
 
+void noteHangup(HostLine& line) {
+    if (line.hangupMs) return;
+    ++lineChangeCount;
+    line.hangupMs = std::max<std::int64_t>(nowMs(), 1);
+}
+
+// Done with: nothing more is read or sent. What was read before still counts
+// for the rest of the grace.
 void markEnded(HostLine& line) {
     ++lineChangeCount;
+    noteHangup(line);
     line.ended = true;
     line.heldStart = line.heldEnd = 0;
     watch(line, false);
 }
 
-// Bytes from the peer into the line's buffer, telnet commands taken out.
-std::size_t filterInput(HostLine& line, const std::uint8_t* from, std::size_t n) {
-    std::uint8_t* to = line.in + line.inEnd;
-    std::size_t out = 0;
-    if (!stripsTelnet(line.setting)) {
-        std::memcpy(to, from, n);
-        return n;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint8_t b = from[i];
-        switch (line.telnetState) {
-        case TelnetState::afterCr:
-            line.telnetState = TelnetState::data;
-            if (b == 0) break;      // CR NUL is a bare carriage return
-            [[fallthrough]];
-        case TelnetState::data:
-            if (b == telnetIac) {
-                line.telnetState = TelnetState::iac;
-            } else {
-                to[out++] = b;
-                if (b == '\r') line.telnetState = TelnetState::afterCr;
-            }
-            break;
-        case TelnetState::iac:
-            if (b == telnetIac) {
-                to[out++] = b;
-                line.telnetState = TelnetState::data;
-            } else if (b >= telnetWill && b <= telnetDont) {
-                line.telnetState = TelnetState::option;
-            } else if (b == telnetSb) {
-                line.telnetState = TelnetState::sub;
-            } else {
-                line.telnetState = TelnetState::data;
-            }
-            break;
-        case TelnetState::option:
-            line.telnetState = TelnetState::data;
-            break;
-        case TelnetState::sub:
-            if (b == telnetIac) line.telnetState = TelnetState::subIac;
-            break;
-        case TelnetState::subIac:
-            line.telnetState = b == telnetSe ? TelnetState::data : TelnetState::sub;
-            break;
-        }
-    }
-    return out;
+bool graceOver(const HostLine& line) { return line.hangupMs && nowMs() - line.hangupMs >= hangupGraceMs; }
+
+bool buffered(const HostLine& line) { return line.inEnd > line.inStart; }
+
+// The decoder of UTF-8 may give one byte more than it was given: a read
+// leaves room for it.
+std::size_t inputSpare(const HostLine& line) { return line.setting.utf8 ? 1 : 0; }
+
+// Telnet commands out and UTF-8 decoded, in place: the bytes were read to
+// `to` + inputSpare(line), and what is left of them is written from `to`.
+std::size_t filterInput(HostLine& line, std::uint8_t* to, std::size_t n) {
+    std::uint8_t* bytes = to + inputSpare(line);
+    if (stripsTelnet(line.setting)) n = telnetFilterInput(line.telnet, bytes, n, bytes);
+    if (line.setting.utf8) n = utf8DecodeToCp437(line.utf8, bytes, n, to);
+    return n;
 }
 
-void refreshDeviceModem(HostLine& line) {
-    int bits = 0;
-    if (ioctl(line.readFd, TIOCMGET, &bits) != 0) {
-        // No modem lines (a pty, say): the line counts as always connected.
-        line.deviceModem.cts = line.deviceModem.dsr = line.deviceModem.dcd = true;
-        return;
-    }
-    line.deviceModem.cts = bits & TIOCM_CTS;
-    line.deviceModem.dsr = bits & TIOCM_DSR;
-    line.deviceModem.ri = bits & TIOCM_RI;
-    line.deviceModem.dcd = bits & TIOCM_CD;
+// A line whose buffer is full is not read; a hang-up behind the unread
+// bytes is still seen, so that its grace runs.
+void lookForHangup(HostLine& line) {
+    pollfd p{line.readFd, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) noteHangup(line);
 }
 
 // Reads what the descriptor has now. True when some byte arrived or the
-// line ended: either is news for a program about to wait.
+// carrier may have gone: either is news for a program about to wait.
 bool readInput(HostLine& line) {
-    if (!line.open || line.ended) return false;
+    if (!line.open) return false;
+    if (line.hangupMs && !line.graceEnded && graceOver(line)) {
+        // The rest of what the caller sent no longer counts. A modem whose
+        // DCD went low may get it back: that line stays open.
+        if (!line.dcdLow) markEnded(line);
+        line.inStart = line.inEnd = 0;
+        line.graceEnded = true;
+        ++lineChangeCount;
+        return true;
+    }
+    if (line.ended) return false;
     ++lineChangeCount;
-    if (line.isDevice) refreshDeviceModem(line);
+    line.ops->refreshModem(line);
+    bool dcd = line.setting.clocal || line.ops->modemLines(line).dcd;
+    if (!dcd && !line.dcdLow) {
+        line.dcdLow = true;
+        noteHangup(line);
+    } else if (dcd && line.dcdLow) {
+        line.dcdLow = false;
+        line.hangupMs = 0;
+        line.graceEnded = false;
+    }
     bool arrived = false;
     for (;;) {
         if (line.inStart == line.inEnd) line.inStart = line.inEnd = 0;
-        if (line.inEnd == inputCapacity && line.inStart > 0) {
+        if (lineInputCapacity - line.inEnd <= inputSpare(line) && line.inStart > 0) {
             std::memmove(line.in, line.in + line.inStart, line.inEnd - line.inStart);
             line.inEnd -= line.inStart;
             line.inStart = 0;
         }
-        std::size_t room = inputCapacity - line.inEnd;
+        std::size_t room = lineInputCapacity - line.inEnd;
+        room -= std::min(room, inputSpare(line));
         if (room == 0) {
             // Full: leave the rest in the kernel until the models take some.
             watch(line, false);
+            lookForHangup(line);
             return arrived;
         }
-        std::uint8_t chunk[inputCapacity];
-        ssize_t n = line.readIsSocket ? ::recv(line.readFd, chunk, room, MSG_DONTWAIT)
-                                  : ::read(line.readFd, chunk, room);
+        std::uint8_t* to = line.in + line.inEnd;
+        std::uint8_t* at = to + inputSpare(line);
+        ssize_t n = line.ops->read(line, at, room);
         if (n > 0) {
-            std::size_t kept = filterInput(line, chunk, static_cast<std::size_t>(n));
+            std::size_t kept = filterInput(line, to, static_cast<std::size_t>(n));
             line.inEnd += kept;
             arrived = arrived || kept > 0;
             continue;
@@ -329,16 +234,40 @@ bool readInput(HostLine& line) {
     }
 }
 
-// Waits for the descriptor; a signal meanwhile is acted on (it may halt).
-// Returns false when the time ran out.
-bool waitFd(int fd, short events, int timeoutMs, bool actOnSignals) {
-    pollfd p{fd, events, 0};
-    int n = ::poll(&p, 1, timeoutMs);
-    if (n < 0 && errno == EINTR && actOnSignals) {
+// --- Output -------------------------------------------------------------------
+
+void dropHeld(HostLine& line) { line.heldStart = line.heldEnd = 0; }
+
+// Waits until the peer may take more, reading meanwhile, so a peer that
+// writes while we write does not wait for us while we wait for it. A signal
+// is acted on when `actOnSignals` (which may halt); otherwise, at exit, it
+// means the end is asked for now, and the output is given up.
+void waitToWrite(HostLine& line, int timeoutMs, bool actOnSignals) {
+    bool canRead = lineInputCapacity - line.inEnd > inputSpare(line);
+    pollfd p[3];
+    nfds_t count = 0;
+    short writeEvents = POLLOUT;
+    if (line.readFd == line.writeFd && canRead) writeEvents |= POLLIN;
+    p[count++] = {line.writeFd, writeEvents, 0};
+    if (line.readFd != line.writeFd && canRead) p[count++] = {line.readFd, POLLIN, 0};
+    nfds_t readAt = count - 1;
+    int wakeFd = hostSignalWakeFd();
+    nfds_t wakeAt = count;
+    if (wakeFd >= 0) p[count++] = {wakeFd, POLLIN, 0};
+    int r = ::poll(p, count, timeoutMs);
+    bool woken = r > 0 && wakeAt < count && (p[wakeAt].revents & POLLIN);
+    if (woken && !actOnSignals) {
+        // Only an end or a hang-up wakes us: the end is asked for now.
+        outputAbandoned = true;
+        return;
+    }
+    if (actOnSignals && (woken || (r < 0 && errno == EINTR))) {
+        hostDrainSignalWake();
         BusyGuard busy;
         hostBoundary();
+        return;
     }
-    return n > 0;
+    if (r > 0 && (p[readAt].revents & (POLLIN | POLLHUP))) readInput(line);
 }
 
 // Hands the held bytes to the peer. With noWait, false while some are held.
@@ -353,352 +282,81 @@ bool flushHeld(HostLine& line, LineWait wait) {
         if (!line.open || line.ended) return true;
         const std::uint8_t* data = line.held + line.heldStart;
         std::size_t n = line.heldEnd - line.heldStart;
-        ssize_t w = line.isSocket ? ::send(line.writeFd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT)
-                                  : ::write(line.writeFd, data, n);
+        ssize_t w = line.ops->write(line, data, n);
         if (w > 0) {
             line.heldStart += static_cast<std::size_t>(w);
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (wait == LineWait::noWait) return false;
-            int timeout = 250;
-            if (deadline) {
-                std::int64_t left = deadline - nowMs();
-                if (left <= 0) {
-                    if (wait == LineWait::atExit) return false;
-                    markEnded(line);    // given up: the caller counts as gone
-                    return true;
-                }
-                timeout = static_cast<int>(std::min<std::int64_t>(left, 250));
-            }
-            // Keep reading meanwhile, so a peer that writes while we write
-            // does not wait for us while we wait for it.
-            pollfd p[2] = {{line.writeFd, POLLOUT, 0}, {line.readFd, POLLIN, 0}};
-            int count = line.readFd == line.writeFd || line.inEnd == inputCapacity ? 1 : 2;
-            if (line.readFd == line.writeFd && line.inEnd < inputCapacity) p[0].events |= POLLIN;
-            int r = ::poll(p, count, timeout);
-            if (r < 0 && errno == EINTR && wait == LineWait::wait) {
-                BusyGuard busy;
-                hostBoundary();
-            }
-            if (r > 0 && ((p[0].revents & POLLIN) || (count == 2 && (p[1].revents & (POLLIN | POLLHUP))))) {
-                readInput(line);
-            }
-            continue;
+        if (!(w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+            // EPIPE, ECONNRESET, EIO: the peer has gone, and so has the carrier.
+            markEnded(line);
+            return true;
         }
-        // EPIPE, ECONNRESET, EIO: the peer has gone, and so has the carrier.
-        markEnded(line);
-        return true;
+        if (outputAbandoned) break;
+        if (wait == LineWait::noWait) return false;
+        int timeout = 250;
+        if (deadline) {
+            std::int64_t left = deadline - nowMs();
+            if (left <= 0) {
+                if (wait == LineWait::atExit) return false;
+                markEnded(line);    // given up: the caller counts as gone
+                return true;
+            }
+            timeout = static_cast<int>(std::min<std::int64_t>(left, 250));
+        }
+        waitToWrite(line, timeout, wait == LineWait::wait);
     }
-    line.heldStart = line.heldEnd = 0;
+    dropHeld(line);
     return true;
 }
 
-void saveAndPrepare(HostLine& line, int index, int fd, bool raw) {
-    SavedFd& s = line.saved[index];
-    s.fd = fd;
-    s.flags = fcntl(fd, F_GETFL);
-    s.hasTermios = false;
-    if (raw && isatty(fd) && tcgetattr(fd, &s.mode) == 0) {
-        s.hasTermios = true;
-        termios t = s.mode;
-        t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-        t.c_oflag &= ~OPOST;
-        t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        t.c_cflag &= ~(CSIZE | PARENB);
-        t.c_cflag |= CS8;
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        tcsetattr(fd, TCSANOW, &t);
-    }
-    if (s.flags >= 0) fcntl(fd, F_SETFL, s.flags | O_NONBLOCK);
+// One batch into the held buffer, as the peer is to get it.
+std::size_t encodeOutput(const HostLine& line, const std::uint8_t* data, std::size_t n, std::uint8_t* to) {
+    // UTF-8 never holds 0xFF, so there is nothing for telnet to double then.
+    if (line.setting.utf8) return cp437EncodeUtf8(data, n, to);
+    if (line.setting.telnet) return telnetEncodeOutput(data, n, to);
+    std::memcpy(to, data, n);
+    return n;
 }
 
-void restoreSaved(HostLine& line) {
-    // The write side first: it may share the open file with the read side,
-    // whose flags were saved before either was changed.
-    for (int i = 1; i >= 0; --i) {
-        SavedFd& s = line.saved[i];
-        if (s.fd < 0) continue;
-        if (s.hasTermios) tcsetattr(s.fd, TCSANOW, &s.mode);
-        if (s.flags >= 0) fcntl(s.fd, F_SETFL, s.flags);
-        s.fd = -1;
-        s.hasTermios = false;
-    }
-}
-
-bool attach(HostLine& line, int readFd, int writeFd, bool owns) {
-    if (fcntl(readFd, F_GETFL) < 0 || fcntl(writeFd, F_GETFL) < 0) {
-        line.error = "descriptor " + std::to_string(fcntl(readFd, F_GETFL) < 0 ? readFd : writeFd) +
-                     " is not open";
-        return false;
-    }
-    line.readFd = readFd;
-    line.writeFd = writeFd;
-    line.ownsFds = owns;
-    struct stat st{};
-    line.isSocket = fstat(writeFd, &st) == 0 && S_ISSOCK(st.st_mode);
-    line.readIsSocket = fstat(readFd, &st) == 0 && S_ISSOCK(st.st_mode);
-    // Both flags first, then the changes: fd 0 and 1 are often one open file.
-    int readFlags = fcntl(readFd, F_GETFL);
-    int writeFlags = fcntl(writeFd, F_GETFL);
-    saveAndPrepare(line, 0, readFd, !line.isDevice);
-    line.saved[0].flags = readFlags;
-    if (writeFd != readFd) {
-        saveAndPrepare(line, 1, writeFd, !line.isDevice);
-        line.saved[1].flags = writeFlags;
-    }
-    return true;
-}
-
-std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// One attempt; the descriptor, or -1 with the reason in the line's error.
-int connectOne(HostLine& line, int family, const sockaddr* address, socklen_t length) {
-    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        line.error = errnoText("tcp:" + line.setting.target);
-        return -1;
-    }
-    int r;
-    do {
-        r = ::connect(fd, address, length);
-    } while (r < 0 && errno == EINTR);
-    if (r < 0) {
-        line.error = errnoText("tcp:" + line.setting.target);
-        ::close(fd);
-        return -1;
-    }
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    line.error.clear();
-    return fd;
-}
-
-// A numeric address or "localhost" with a numeric port is connected without
-// the name service, so a statically linked program needs no resolver
-// libraries for it; other names go through getaddrinfo.
-int connectTcp(HostLine& line) {
-    std::string target = line.setting.target;
-    std::size_t colon = target.rfind(':');
-    if (colon == std::string::npos || colon == 0) {
-        line.error = "tcp: wants HOST:PORT";
-        return -1;
-    }
-    std::string host = target.substr(0, colon), service = target.substr(colon + 1);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    long port = 0;
-    if (parseNumber(service, 1, 65535, port)) {
-        sockaddr_in v4{};
-        v4.sin_family = AF_INET;
-        v4.sin_port = htons(static_cast<std::uint16_t>(port));
-        sockaddr_in6 v6{};
-        v6.sin6_family = AF_INET6;
-        v6.sin6_port = v4.sin_port;
-        bool tryV4 = false, tryV6 = false;
-        if (lowerCase(host) == "localhost") {
-            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            v6.sin6_addr = in6addr_loopback;
-            tryV4 = tryV6 = true;
-        } else {
-            tryV4 = inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1;
-            tryV6 = !tryV4 && inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1;
-        }
-        int fd = -1;
-        if (tryV4) fd = connectOne(line, AF_INET, reinterpret_cast<sockaddr*>(&v4), sizeof v4);
-        if (fd < 0 && tryV6) fd = connectOne(line, AF_INET6, reinterpret_cast<sockaddr*>(&v6), sizeof v6);
-        if (tryV4 || tryV6) return fd;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-    if (rc != 0) {
-        line.error = "tcp:" + target + ": " + gai_strerror(rc);
-        return -1;
-    }
-    int fd = -1;
-    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) fd = connectOne(line, a->ai_family, a->ai_addr, a->ai_addrlen);
-    freeaddrinfo(found);
-    return fd;
-}
-
-// Waits on loopback for one caller; signals are acted on meanwhile.
-int acceptOne(HostLine& line) {
-    long port = 0;
-    if (!parseNumber(line.setting.target, 1, 65535, port)) {
-        line.error = "listen: wants a port number";
-        return -1;
-    }
-    FdGuard listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (listener.fd < 0) {
-        line.error = errnoText("listen");
-        return -1;
-    }
-    int one = 1;
-    setsockopt(listener.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 ||
-        ::listen(listener.fd, 1) < 0) {
-        line.error = errnoText("listen:" + line.setting.target);
-        return -1;
-    }
-    for (;;) {
-        if (waitFd(listener.fd, POLLIN, 500, true)) {
-            int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                return fd;
-            }
-            if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) {
-                line.error = errnoText("listen:" + line.setting.target);
-                return -1;
-            }
-        }
-    }
-}
-
-speed_t speedCode(long bps) {
-    static const struct {
-        long bps;
-        speed_t code;
-    } speeds[] = {{50, B50},       {75, B75},       {110, B110},     {134, B134},
-                  {150, B150},     {200, B200},     {300, B300},     {600, B600},
-                  {1200, B1200},   {1800, B1800},   {2400, B2400},   {4800, B4800},
-                  {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
-                  {115200, B115200}};
-    // The nearest standard speed.
-    speed_t best = B9600;
-    long bestGap = -1;
-    for (const auto& s : speeds) {
-        long gap = s.bps > bps ? s.bps - bps : bps - s.bps;
-        if (bestGap < 0 || gap < bestGap) {
-            bestGap = gap;
-            best = s.code;
-        }
-    }
-    return best;
-}
-
-int openDevice(HostLine& line) {
-    int fd = ::open(line.setting.target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        line.error = errnoText(line.setting.target);
-        return -1;
-    }
-    termios before{};
-    if (!isatty(fd) || tcgetattr(fd, &before) != 0) {
-        line.error = line.setting.target + ": not a serial device";
-        ::close(fd);
-        return -1;
-    }
-    // Raw from scratch: 8 data bits, no parity, one stop bit, no flow
-    // control, no translation. No HUPCL: closing at the end keeps DTR up,
-    // so the modem holds the call for the BBS.
-    termios t{};
-    t.c_cflag = CS8 | CREAD | (line.setting.clocal ? CLOCAL : 0);
-    t.c_iflag = IGNBRK;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    cfsetispeed(&t, cfgetospeed(&before));
-    cfsetospeed(&t, cfgetospeed(&before));
-    tcsetattr(fd, TCSANOW, &t);
-    int bits = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd, TIOCMBIS, &bits);
-    return fd;
-}
-
-void registerFd(int fd) {
-    for (int i = 0; i < registeredCount; ++i) {
-        if (registeredFds[i] == fd) return;
-    }
-    if (registeredCount == 2 * lineCount) return;
-    registeredFds[registeredCount++] = fd;
-    hostRegisterLineFd(fd);
-}
-
-bool stdioTaken(int except) {
-    for (int i = 0; i < lineCount; ++i) {
-        if (i != except && lines[i].open && lines[i].setting.kind == LineKind::stdio) return true;
-    }
-    return false;
-}
+// --- Opening and closing ------------------------------------------------------
 
 bool openLine(int port) {
     HostLine& line = lines[port];
     line.setting = settingOf(port);
+    line.ops = &opsOf(line.setting.kind);
     if (!line.setting.error.empty()) {
         line.error = line.setting.error;
         return false;
     }
-    switch (line.setting.kind) {
-    case LineKind::none:
-        return false;
-    case LineKind::stdio:
-        if (stdioTaken(port)) {
-            line.error = "stdio is another port's line already";
-            return false;
-        }
-        return attach(line, 0, 1, false);
-    case LineKind::fd: {
-        long fd = 0;
-        if (!parseNumber(line.setting.target, 0, 1 << 20, fd)) {
-            line.error = "fd: wants a descriptor number";
-            return false;
-        }
-        return attach(line, static_cast<int>(fd), static_cast<int>(fd), false);
-    }
-    case LineKind::tcp: {
-        int fd = connectTcp(line);
-        return fd >= 0 && attach(line, fd, fd, true);
-    }
-    case LineKind::listen: {
-        int fd = acceptOne(line);
-        if (fd < 0 || !attach(line, fd, fd, true)) return false;
-        if (line.setting.telnet) {
-            // No BBS stands in front: ask the client to leave echo to us and
-            // to send characters as they are typed.
-            const std::uint8_t offer[] = {telnetIac, telnetWill, telnetEcho, telnetIac, telnetWill, telnetSga};
-            std::memcpy(line.held, offer, sizeof offer);
-            line.heldEnd = sizeof offer;
-        }
-        return true;
-    }
-    case LineKind::device: {
-        line.isDevice = true;
-        int fd = openDevice(line);
-        if (fd < 0) return false;
-        refreshDeviceModem(line);
-        return attach(line, fd, fd, true);
-    }
-    }
-    return false;
+    return line.ops->open(line);
 }
 
 void resetLine(HostLine& line) {
     ++lineChangeCount;
+    line.ops = &lineNoneOps;
     line.tried = line.open = false;
     line.setting = LineSetting{};
     line.readFd = line.writeFd = -1;
-    line.ownsFds = line.isSocket = line.readIsSocket = line.isDevice = line.ended = line.watched = false;
+    line.ownsFds = line.writeIsSocket = line.readIsSocket = line.ended = line.watched = false;
+    line.hangupMs = 0;
+    line.dcdLow = false;
+    line.graceEnded = false;
     line.deviceModem = LineModemStatus{};
-    line.telnetState = TelnetState::data;
+    line.telnet = TelnetInput{};
+    line.utf8 = Utf8Input{};
     line.saved[0] = line.saved[1] = SavedFd{};
     line.error.clear();
     line.inStart = line.inEnd = 0;
-    line.heldStart = line.heldEnd = 0;
+    dropHeld(line);
 }
 
 void closeLine(HostLine& line) {
     if (line.open) {
         --openCount;
         watch(line, false);
-        restoreSaved(line);
+        lineRestoreSaved(line);
         if (line.ownsFds) {
             ::close(line.readFd);
             if (line.writeFd != line.readFd) ::close(line.writeFd);
@@ -707,45 +365,19 @@ void closeLine(HostLine& line) {
     resetLine(line);
 }
 
-// Registers the descriptors the settings name as the caller's lines, so the
-// console never draws on them. Standard input and output count from the
-// start when a port names them, or when no port is set at all (a BBS running
-// a native door hands it the caller there). A sysop who points one port
-// elsewhere (listen:2323, say), or a drop file that hands a port its line,
-// keeps the terminal for the local screen: the other ports' default does not
-// claim it.
-void registerSettingFds() {
-    for (int i = 0; i < registeredCount; ++i) hostUnregisterLineFd(registeredFds[i]);
-    registeredCount = 0;
-    auto isSet = [](int port) { return !settingText(port).empty() || handOvers[port].fd >= 0; };
-    bool anySet = false;
-    for (int port = 0; port < lineCount; ++port) anySet = anySet || isSet(port);
-    for (int port = 0; port < lineCount; ++port) {
-        if (anySet && !isSet(port)) continue;
-        LineSetting s = settingOf(port);
-        if (!s.error.empty()) continue;
-        if (s.kind == LineKind::stdio) {
-            registerFd(0);
-            registerFd(1);
-        } else if (s.kind == LineKind::fd) {
-            long fd = 0;
-            if (parseNumber(s.target, 0, 1 << 20, fd)) registerFd(static_cast<int>(fd));
-        }
-    }
-    for (const HostLine& line : lines) {
-        if (!line.open) continue;
-        registerFd(line.readFd);
-        registerFd(line.writeFd);
-    }
-}
-
 }  // namespace
 
 std::uint32_t lineChangeCount = 0;
 
-void linesInit() {
+HostLine& hostLine(int port) { return lines[port]; }
+
+void linesInit(const std::array<std::string, lineCount>& settings) {
     for (HostLine& line : lines) closeLine(line);
-    for (HandOver& handOver : handOvers) handOver = HandOver{};
+    for (int port = 0; port < lineCount; ++port) {
+        settingTexts[port] = settings[static_cast<std::size_t>(port)];
+        handOvers[port] = HandOver{};
+    }
+    outputAbandoned = false;
     registerSettingFds();
 }
 
@@ -799,20 +431,22 @@ std::string lineError(int port) { return port >= 0 && port < lineCount ? lines[p
 bool lineCarrier(int port) {
     if (!lineIsOpen(port)) return false;
     const HostLine& line = lines[port];
-    if (line.inEnd > line.inStart || line.setting.clocal) return true;
-    if (line.ended) return false;
-    return line.isDevice ? line.deviceModem.dcd : true;
+    if (line.setting.clocal) return true;
+    if (line.hangupMs) return buffered(line) && !graceOver(line);
+    return line.ops->modemLines(line).dcd;
+}
+
+bool lineHangupGrace(int port) {
+    if (!lineIsOpen(port)) return false;
+    const HostLine& line = lines[port];
+    return line.hangupMs && !graceOver(line);
 }
 
 LineModemStatus lineModemStatus(int port) {
     LineModemStatus status;
     if (!lineIsOpen(port)) return status;
     const HostLine& line = lines[port];
-    if (line.isDevice) {
-        status = line.deviceModem;
-    } else {
-        status.cts = status.dsr = !line.ended;
-    }
+    status = line.ops->modemLines(line);
     status.dcd = lineCarrier(port);
     return status;
 }
@@ -842,10 +476,10 @@ bool linesPoll() {
 bool lineWaitInput(int port, int maxMs) {
     if (!lineIsOpen(port)) return false;
     HostLine& line = lines[port];
-    if (line.inEnd > line.inStart) return true;
+    if (buffered(line)) return true;
     if (line.ended) return false;
-    if (waitFd(line.readFd, POLLIN, maxMs, true)) readInput(line);
-    return line.inEnd > line.inStart;
+    if (lineWaitFd(line.readFd, POLLIN, maxMs)) readInput(line);
+    return buffered(line);
 }
 
 std::size_t lineSend(int port, const std::uint8_t* data, std::size_t n, LineWait wait) {
@@ -856,15 +490,8 @@ std::size_t lineSend(int port, const std::uint8_t* data, std::size_t n, LineWait
         if (line.ended) return n;       // nobody to send to
         if (!flushHeld(line, wait)) return taken;
         std::size_t chunk = std::min(n - taken, lineBatchSize);
-        std::uint8_t* to = line.held;
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < chunk; ++i) {
-            std::uint8_t b = data[taken + i];
-            to[out++] = b;
-            if (b == telnetIac && line.setting.telnet) to[out++] = b;
-        }
         line.heldStart = 0;
-        line.heldEnd = out;
+        line.heldEnd = encodeOutput(line, data + taken, chunk, line.held);
         taken += chunk;
         flushHeld(line, wait);
         if (wait == LineWait::noWait) break;
@@ -880,56 +507,35 @@ void lineDrain(int port, LineWait wait) {
     if (lineIsOpen(port)) flushHeld(lines[port], wait);
 }
 
+void linesAbandonOutput() { outputAbandoned = true; }
+
 void lineSetSpeed(int port, long bps) {
-    if (!lineIsOpen(port) || !lines[port].isDevice || bps <= 0) return;
-    int fd = lines[port].readFd;
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) return;
-    cfsetispeed(&t, speedCode(bps));
-    cfsetospeed(&t, speedCode(bps));
-    tcsetattr(fd, TCSANOW, &t);
+    if (lineIsOpen(port) && bps > 0) lines[port].ops->setSpeed(lines[port], bps);
 }
 
 void lineSetFrame(int port, int dataBits, char parity, int stopBits) {
-    if (!lineIsOpen(port) || !lines[port].isDevice) return;
-    int fd = lines[port].readFd;
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) return;
-    static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
-    t.c_cflag |= sizes[std::clamp(dataBits, 5, 8) - 5];
-    if (parity == 'E' || parity == 'O') t.c_cflag |= PARENB | (parity == 'O' ? PARODD : 0);
-    if (stopBits == 2) t.c_cflag |= CSTOPB;
-    tcsetattr(fd, TCSANOW, &t);
+    if (lineIsOpen(port)) lines[port].ops->setFrame(lines[port], dataBits, parity, stopBits);
 }
 
 void lineSetModemControl(int port, bool dtr, bool rts) {
-    if (!lineIsOpen(port) || !lines[port].isDevice) return;
-    int up = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
-    int down = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
-    if (up) ioctl(lines[port].readFd, TIOCMBIS, &up);
-    if (down) ioctl(lines[port].readFd, TIOCMBIC, &down);
+    if (lineIsOpen(port)) lines[port].ops->setModemControl(lines[port], dtr, rts);
 }
 
-bool linesBusy() { return busyDepth > 0; }
+// A signal acted on inside a line's wait may end the program there, and its
+// exit chain then waits, for the UART's ring to empty say, through the
+// models' boundary. Once output is abandoned nothing in a line waits any
+// more, and the models may come in.
+bool linesBusy() { return busyDepth > 0 && !outputAbandoned; }
 
 void linesRestore() {
     for (HostLine& line : lines) {
-        if (line.open) restoreSaved(line);
+        if (line.open) lineRestoreSaved(line);
     }
 }
 
 void linesResume() {
     for (HostLine& line : lines) {
-        if (!line.open) continue;
-        int readFlags = fcntl(line.readFd, F_GETFL);
-        int writeFlags = fcntl(line.writeFd, F_GETFL);
-        saveAndPrepare(line, 0, line.readFd, !line.isDevice);
-        line.saved[0].flags = readFlags;
-        if (line.writeFd != line.readFd) {
-            saveAndPrepare(line, 1, line.writeFd, !line.isDevice);
-            line.saved[1].flags = writeFlags;
-        }
+        if (line.open) lineSaveAgain(line);
     }
 }
 
@@ -945,3 +551,33 @@ bool linesHangup() {
     }
     return claimed;
 }
+
+// --- What the kinds of line share -------------------------------------------------
+
+bool lineWaitFd(int fd, short events, int timeoutMs) {
+    pollfd p[2] = {{fd, events, 0}, {hostSignalWakeFd(), POLLIN, 0}};
+    nfds_t count = p[1].fd >= 0 ? 2 : 1;
+    int n = ::poll(p, count, timeoutMs);
+    // The wake of a signal that arrived before the poll began counts too.
+    if ((n < 0 && errno == EINTR) || (n > 0 && count == 2 && (p[1].revents & POLLIN))) {
+        hostDrainSignalWake();
+        BusyGuard busy;
+        hostBoundary();
+    }
+    return n > 0 && p[0].revents != 0;
+}
+
+std::string lineErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+void lineNoModem(HostLine&) {}
+
+LineModemStatus lineStreamModem(const HostLine& line) {
+    LineModemStatus status;
+    status.cts = status.dsr = !line.ended;
+    status.dcd = true;
+    return status;
+}
+
+void lineNoSpeed(HostLine&, long) {}
+void lineNoFrame(HostLine&, int, char, int) {}
+void lineNoModemControl(HostLine&, bool, bool) {}

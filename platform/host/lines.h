@@ -1,22 +1,25 @@
 // The host lines behind COM1 to COM4: what the settings DOOR_COM1 ..
 // DOOR_COM4 name (stdio, fd:N, tcp:HOST:PORT, listen:PORT, a serial device
-// path, none; options ",telnet", ",raw" and ",clocal"), opened when the PC models
-// first touch the port. A line keeps the bytes it has read but nobody has
-// taken yet and the bytes handed to it that the peer has not accepted yet;
-// the device models above it keep their own queues.
+// path, none; options ",telnet", ",raw", ",clocal" and ",utf8"), opened when
+// the PC models first touch the port. A line keeps the bytes it has read but
+// nobody has taken yet and the bytes handed to it that the peer has not
+// accepted yet; the device models above it keep their own queues, and count
+// the door's own bytes: telnet and UTF-8 are the line's business.
 // Ports are numbered 0 (COM1) to 3 (COM4) here.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 constexpr int lineCount = 4;
 
-// Closes what the lines had open, puts terminals back, forgets the settings.
-// The descriptors that the settings name (stdio, fd:N) are registered as
-// the caller's lines at once, so the console never draws on them.
-void linesInit();
+// Closes what the lines had open, puts terminals back, and takes the four
+// settings (DOOR_COM1 to DOOR_COM4; "" for one that is not set). The
+// descriptors that the settings name (stdio, fd:N) are registered as the
+// caller's lines at once, so the console never draws on them.
+void linesInit(const std::array<std::string, lineCount>& settings);
 
 // A drop file names the port's line before it is first opened: an open
 // descriptor `handle` becomes the line, as fd:N would, in place of what the
@@ -35,9 +38,12 @@ bool linesAnyOpen();
 std::string lineError(int port);
 
 // The peer is there: until end of file, EIO, a hang-up or (on a serial line
-// without clocal) DCD going low, and for as long as bytes received before
-// that have not been taken.
+// without clocal) DCD going low; after that for as long as bytes received
+// before it have not been taken, but a second at most.
 bool lineCarrier(int port);
+// True in the second after the line hung up, while bytes that a model took
+// from the line before the hang-up may still keep the carrier.
+bool lineHangupGrace(int port);
 
 // Modem lines as a UART would see them.
 struct LineModemStatus {
@@ -45,28 +51,29 @@ struct LineModemStatus {
 };
 LineModemStatus lineModemStatus(int port);
 
-// Goes up whenever what lineAvailable or lineCarrier says of some line may
-// have changed (a read of the lines, a byte taken, a hang-up, an open or a
-// close), so that a model may keep their answers until it moves.
+// Goes up whenever what lineAvailable, lineCarrier or lineHangupGrace says
+// of some line may have changed (a read of the lines, a byte taken, a
+// hang-up, the end of its grace, an open or a close), so that a model may
+// keep their answers until it moves.
 extern std::uint32_t lineChangeCount;
 
-// Received bytes, telnet negotiation already stripped.
+// Received bytes, telnet commands already stripped, UTF-8 already decoded.
 std::size_t lineAvailable(int port);
 std::size_t lineReceive(int port, std::uint8_t* to, std::size_t max);
 
 // Reads what every open line has for us, without waiting. True when some
-// byte arrived or a line ended (its carrier is gone).
+// byte arrived or a line's carrier may have gone.
 bool linesPoll();
 // Waits up to maxMs for a byte on the line (false when none came or the
 // carrier is gone).
 bool lineWaitInput(int port, int maxMs);
 
 // Output. lineWait blocks until the peer has taken everything (or the
-// carrier is gone); lineNoWait hands over what the peer takes now and keeps
-// at most one batch, refusing more (returns 0) while one is still held;
-// lineAtExit waits a few seconds at most and never acts on signals.
-// Returns how many of the bytes were taken. A batch is at most
-// lineBatchSize bytes.
+// carrier is gone; once the program is ending, 10 s at most); lineNoWait
+// hands over what the peer takes now and keeps at most one batch, refusing
+// more (returns 0) while one is still held; lineAtExit waits a few seconds
+// at most and never acts on signals. Returns how many of the bytes were
+// taken. A batch is at most lineBatchSize bytes.
 enum class LineWait { noWait, wait, atExit };
 constexpr std::size_t lineBatchSize = 16384;
 std::size_t lineSend(int port, const std::uint8_t* data, std::size_t n, LineWait wait);
@@ -74,6 +81,10 @@ std::size_t lineSend(int port, const std::uint8_t* data, std::size_t n, LineWait
 bool lineOutputHeld(int port);
 // Hands the held output to the peer: waits as `wait` says.
 void lineDrain(int port, LineWait wait);
+
+// The program was told to end (a signal, a hang-up): from now on the lines
+// hand the peer what it takes at once and drop the rest; nothing waits.
+void linesAbandonOutput();
 
 // What a serial device is told; other lines ignore it.
 void lineSetSpeed(int port, long bps);

@@ -19,6 +19,7 @@ struct FossilPort {
     // stays at lineSeen.
     bool lineKnown = false;
     bool lineCarrierSeen = false;
+    bool lineGraceSeen = false;
     std::uint32_t lineSeen = 0;
     std::size_t receiveStart = 0, receiveEnd = 0;
     std::size_t transmitLength = 0;
@@ -61,8 +62,9 @@ std::uint16_t statusOf(const FossilPort& p) {
     if (held(p)) s |= fossilStatusDataReady;
     if (p.transmitLength < transmitCapacity) s |= fossilStatusRoom;
     if (p.transmitLength == 0) s |= fossilStatusEmpty;
-    // Carrier holds while bytes received before it went are still queued.
-    if (p.lineCarrierSeen || held(p)) s |= fossilStatusCarrier;
+    // Carrier holds while bytes received before it went are still queued,
+    // for the line's grace after a hang-up.
+    if (p.lineCarrierSeen || (held(p) && p.lineGraceSeen)) s |= fossilStatusCarrier;
     return s;
 }
 
@@ -71,6 +73,7 @@ std::uint16_t status(int port) {
     if (!lineUnchanged(p)) {
         if (lineAvailable(port)) pull(port);
         p.lineCarrierSeen = lineCarrier(port);
+        p.lineGraceSeen = lineHangupGrace(port);
         p.lineSeen = lineChangeCount;
         p.lineKnown = true;
     }

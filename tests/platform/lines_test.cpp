@@ -10,12 +10,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
 #include "platform/host/hooks.h"
+#include "platform/host/line_backend.h"
 #include "platform/ports.h"
 #include "support/host_fixture.h"
+#include "support/line_settings.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ std::string readAll(int fd, int quietMs = 50) {
     while (poll(&p, 1, quietMs) > 0) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) break;
-        got.append(buf, n);
+        got.append(buf, static_cast<std::size_t>(n));
     }
     return got;
 }
@@ -80,6 +83,7 @@ protected:
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
         keep(sv[0]);
         testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]) + options);
+        restartLinesFromEnv();
         EXPECT_TRUE(lineOpen(0));
         return keep(sv[1]);
     }
@@ -102,6 +106,7 @@ TEST_F(HostLinesTest, SettingsThatNameNoLine) {
     for (const Case& c : cases) {
         portsInit();
         testSetEnv("DOOR_COM1", c.setting);
+        restartLinesFromEnv();
         EXPECT_FALSE(lineOpen(0)) << c.setting;
         EXPECT_EQ(lineError(0), c.error) << c.setting;
         EXPECT_FALSE(lineCarrier(0));
@@ -128,6 +133,7 @@ TEST_F(HostLinesTest, PipeEndsAtEndOfFile) {
     ASSERT_EQ(pipe(p), 0);
     keep(p[0]);
     testSetEnv("DOOR_COM1", "fd:" + std::to_string(p[0]));
+    restartLinesFromEnv();
     ASSERT_TRUE(lineOpen(0));
     writeAll(p[1], "line\r");
     close(p[1]);
@@ -193,6 +199,7 @@ TEST_F(HostLinesTest, PtyLineIsRawWhileOpenAndCarrierDropsAtHangUp) {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     keep(slave);
     testSetEnv("DOOR_COM1", "fd:" + std::to_string(slave));
+    restartLinesFromEnv();
     ASSERT_TRUE(lineOpen(0));
     termios t{};
     tcgetattr(slave, &t);
@@ -224,6 +231,7 @@ TEST_F(HostLinesTest, SerialDeviceIsRawFromScratchWithTheSpeedOfTheFossilCall) {
     keep(master);
     keep(slave);
     testSetEnv("DOOR_COM1", ttyname(slave));
+    restartLinesFromEnv();
     Registers r;
     r.setAh(0x04);
     intr(0x14, r);
@@ -240,6 +248,7 @@ TEST_F(HostLinesTest, SerialDeviceIsRawFromScratchWithTheSpeedOfTheFossilCall) {
     // The UART's divisor sets the speed of its device too.
     portsInit();
     testSetEnv("DOOR_COM1", ttyname(slave));
+    restartLinesFromEnv();
     portOut(0x3FB, 0x83);
     portOut(0x3F8, 48);
     portOut(0x3F9, 0);
@@ -251,13 +260,14 @@ TEST_F(HostLinesTest, SerialDeviceIsRawFromScratchWithTheSpeedOfTheFossilCall) {
 TEST_F(HostLinesTest, ListenAcceptsOneCallerOnLoopbackAndOffersTelnetModes) {
     int port = freeLoopbackPort();
     testSetEnv("DOOR_COM1", "listen:" + std::to_string(port) + ",telnet");
+    restartLinesFromEnv();
     int caller = -1;
     std::thread dialer([&] {
         for (int tries = 0; tries < 200 && caller < 0; ++tries) {
             int fd = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in addr{};
             addr.sin_family = AF_INET;
-            addr.sin_port = htons(port);
+            addr.sin_port = htons(static_cast<std::uint16_t>(port));
             addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
                 caller = fd;
@@ -283,11 +293,12 @@ TEST_F(HostLinesTest, TcpConnectsToTheNamedHost) {
     int server = keep(socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(listen(server, 1), 0);
     testSetEnv("DOOR_COM1", "tcp:127.0.0.1:" + std::to_string(port));
+    restartLinesFromEnv();
     ASSERT_TRUE(lineOpen(0)) << lineError(0);
     int peer = keep(accept(server, nullptr, nullptr));
     send(0, "out");
@@ -378,4 +389,109 @@ TEST_F(HostLinesTest, HandedOverLineLeavesStandardDescriptorsToTheLocalScreen) {
     portsHandOverLine(0, sv[0]);
     EXPECT_FALSE(hostFdIsCallerLine(0));
     EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
+}
+
+TEST_F(HostLinesTest, CarrierOutlivesAHangUpBySecondAtMostWhateverIsUnread) {
+    // A short paste fits the line's buffer; a long one waits in the kernel
+    // behind it, and the hang-up is seen all the same.
+    for (std::size_t pasted : {100u, 20000u}) {
+        portsInit();
+        int peer = socketLine();
+        writeAll(peer, std::string(pasted, 'k'));
+        close(peer);
+        fds_.pop_back();
+        linesPoll();
+        std::uint8_t some[10];
+        EXPECT_EQ(lineReceive(0, some, sizeof some), sizeof some);
+        linesPoll();
+        EXPECT_TRUE(lineCarrier(0)) << pasted << ": what came before the hang-up comes first";
+        EXPECT_TRUE(lineHangupGrace(0)) << pasted;
+        usleep(1050 * 1000);
+        std::uint32_t before = lineChangeCount;
+        linesPoll();
+        EXPECT_NE(lineChangeCount, before) << "the models learn that the grace is over";
+        EXPECT_FALSE(lineCarrier(0)) << pasted;
+        EXPECT_FALSE(lineHangupGrace(0)) << pasted;
+        EXPECT_EQ(lineAvailable(0), 0u) << pasted;
+    }
+}
+
+TEST_F(HostLinesTest, FossilQueueKeepsTheCarrierOnlyForTheGrace) {
+    int peer = socketLine();
+    Registers r;
+    r.setAh(0x04);
+    intr(0x14, r);
+    ASSERT_EQ(r.ax, 0x1954);
+    writeAll(peer, "typed ahead\r");
+    close(peer);
+    fds_.pop_back();
+    linesPoll();
+    auto status = [] {
+        Registers s;
+        s.setAh(0x03);
+        intr(0x14, s);
+        return s.ax;
+    };
+    EXPECT_EQ(status() & 0x0180, 0x0180) << "data ready, carrier";
+    EXPECT_EQ(lineAvailable(0), 0u) << "the FOSSIL holds the bytes now";
+    usleep(1050 * 1000);
+    linesPoll();
+    EXPECT_EQ(status() & 0x0180, 0x0100) << "data ready, no carrier";
+}
+
+TEST_F(HostLinesTest, AbandonedOutputIsDroppedInsteadOfWaitedFor) {
+    int peer = socketLine();
+    (void)peer;     // a caller who stopped reading
+    std::string big(600000, 'x');
+    const auto* data = reinterpret_cast<const std::uint8_t*>(big.data());
+    std::size_t queued = 0;
+    while (std::size_t n = lineSend(0, data, lineBatchSize, LineWait::noWait)) queued += n;
+    EXPECT_TRUE(lineOutputHeld(0));
+    linesAbandonOutput();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lineSend(0, data, big.size(), LineWait::wait), big.size());
+    lineDrain(0, LineWait::atExit);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(lineOutputHeld(0));
+    EXPECT_TRUE(lineCarrier(0)) << "the caller is still there";
+}
+
+TEST(LineSettingText, OptionsCombineInAnyOrderOnAnyLine) {
+    struct Case {
+        const char* text;
+        LineKind kind;
+        const char* target;
+        bool telnet, raw, clocal, utf8;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"stdio,utf8,telnet", LineKind::stdio, "", true, false, false, true, ""},
+        {"fd:3,RAW,Utf8,clocal", LineKind::fd, "3", false, true, true, true, ""},
+        {"/dev/ttyS0,clocal,utf8", LineKind::device, "/dev/ttyS0", false, false, true, true, ""},
+        {"tcp:bbs.example:23,,telnet,", LineKind::tcp, "bbs.example:23", true, false, false, false, ""},
+        {",utf8", LineKind::stdio, "", false, false, false, true, ""},
+        {"listen:2323,telnet,raw", LineKind::listen, "2323", true, true, false, false,
+         "options telnet and raw exclude each other"},
+        {"none,utf8,fast", LineKind::none, "", false, false, false, true, "unknown option \"fast\""},
+    };
+    for (const Case& c : cases) {
+        LineSetting s = lineParseSetting(c.text);
+        EXPECT_EQ(s.kind, c.kind) << c.text;
+        EXPECT_EQ(s.target, c.target) << c.text;
+        EXPECT_EQ(s.telnet, c.telnet) << c.text;
+        EXPECT_EQ(s.raw, c.raw) << c.text;
+        EXPECT_EQ(s.clocal, c.clocal) << c.text;
+        EXPECT_EQ(s.utf8, c.utf8) << c.text;
+        EXPECT_EQ(s.error, c.error) << c.text;
+    }
+}
+
+TEST_F(HostLinesTest, Utf8LineConvertsBothWaysWithTelnet) {
+    int peer = socketLine(",utf8,telnet");
+    send(0, "\xDB\xFF" "a");
+    EXPECT_EQ(readAll(peer), "\xE2\x96\x88\xC2\xA0" "a") << "UTF-8 has no 0xFF to double";
+    writeAll(peer, "caf\xC3\xFF\xFB\x01\xA9 \xE2\x82");     // negotiation inside a character
+    EXPECT_EQ(received(0), "caf\x82 ");
+    writeAll(peer, "\xAC!");
+    EXPECT_EQ(received(0), "?!");
 }

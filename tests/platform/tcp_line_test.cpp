@@ -10,6 +10,7 @@
 
 #include "platform/host/lines.h"
 #include "support/host_fixture.h"
+#include "support/line_settings.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(TcpLineTest, NumericAddressesAndLocalhostConnect) {
         socklen_t length = sizeof addr;
         getsockname(server, reinterpret_cast<sockaddr*>(&addr), &length);
         testSetEnv("DOOR_COM1", std::string("tcp:") + host + ":" + std::to_string(ntohs(addr.sin_port)));
-        linesInit();
+        restartLinesFromEnv();
         EXPECT_TRUE(lineOpen(0)) << host << ": " << lineError(0);
         int peer = accept(server, nullptr, nullptr);
         EXPECT_GE(peer, 0) << host;
@@ -34,7 +35,7 @@ TEST_F(TcpLineTest, NumericAddressesAndLocalhostConnect) {
         EXPECT_EQ(lineSend(0, out, sizeof out, LineWait::wait), sizeof out);
         char got[2] = {};
         EXPECT_EQ(read(peer, got, sizeof got), 2) << host;
-        linesInit();
+        restartLinesFromEnv();
         close(peer);
         close(server);
     }

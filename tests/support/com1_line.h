@@ -14,6 +14,7 @@
 #include "platform/host/lines.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"
+#include "support/line_settings.h"
 
 class Com1LineTest : public HostTest {
 protected:
@@ -25,6 +26,7 @@ protected:
         peer_ = sv[1];
         testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
         for (const char* name : {"DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "none");
+        restartLinesFromEnv();
     }
     void TearDown() override {
         HostTest::TearDown();

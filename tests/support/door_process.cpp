@@ -1,7 +1,9 @@
 #include "support/door_process.h"
 #include "support/unprivileged.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -54,6 +56,36 @@ void writeAll(int fd, std::string_view bytes, bool socket) {
     }
 }
 
+// Both ends of a TCP connection over loopback: [0] ours, [1] the accepted one.
+bool loopbackConnection(int ends[2]) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bool ok = bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listener, 1) == 0 &&
+              getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    ends[0] = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    ok = ok && ends[0] >= 0 && connect(ends[0], reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ends[1] = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    close(listener);
+    return ok && ends[1] >= 0;
+}
+
+// Whatever is waiting on fd now, without blocking.
+std::string readWaiting(int fd) {
+    std::string got;
+    char buf[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (fd >= 0 && poll(&p, 1, 0) > 0) {
+        ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
 std::int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -85,6 +117,8 @@ DoorProcess::~DoorProcess() {
     closeFd(callerSlave_);
     closeFd(stdoutRead_);
     closeFd(stderrRead_);
+    closeFd(strayNear_);
+    closeFd(strayFar_);
 }
 
 void DoorProcess::start() {
@@ -130,8 +164,17 @@ void DoorProcess::start() {
     switch (spec_.caller) {
     case CallerLine::none:
         break;
+    case CallerLine::handedTcp: {
+        int ends[2];
+        if (!loopbackConnection(ends)) throw std::runtime_error("DoorProcess: loopback connection failed");
+        callerLocal_ = ends[0];
+        callerRemote = ends[1];
+        callerIsSocket_ = true;
+        break;
+    }
     case CallerLine::stdioSocket:
-    case CallerLine::fdSocket: {
+    case CallerLine::fdSocket:
+    case CallerLine::handedSocket: {
         int sv[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             throw std::runtime_error("DoorProcess: socketpair failed");
@@ -165,8 +208,16 @@ void DoorProcess::start() {
         }
         childIn = childOut = callerRemote;
         if (spec_.stderrOnCallerLine) childErr = callerRemote;
-    } else if (spec_.caller == CallerLine::fdSocket) {
+    } else if (spec_.caller == CallerLine::fdSocket || spec_.caller == CallerLine::handedSocket ||
+               spec_.caller == CallerLine::handedTcp) {
         childCaller = callerRemote;
+    }
+    if (spec_.strayFd >= 0) {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+            throw std::runtime_error("DoorProcess: socketpair failed");
+        strayNear_ = sv[0];
+        strayFar_ = sv[1];
     }
 
     // The environment: ours without DOOR_* settings, then the test's.
@@ -200,6 +251,7 @@ void DoorProcess::start() {
     const char* dir = spec_.directory.empty() ? "." : spec_.directory.c_str();
     bool controlling = spec_.sysopTerminal;
     int callerTarget = spec_.callerFd;
+    int strayTarget = spec_.strayFd;
     bool unprivileged = spec_.unprivileged;
 
     pid_ = fork();
@@ -217,12 +269,14 @@ void DoorProcess::start() {
         int out = fcntl(childOut, F_DUPFD, 100);
         int err = fcntl(childErr, F_DUPFD, 100);
         int cal = childCaller >= 0 ? fcntl(childCaller, F_DUPFD, 100) : -1;
+        int stray = strayNear_ >= 0 ? fcntl(strayNear_, F_DUPFD, 100) : -1;
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
         if (cal >= 0) dup2(cal, callerTarget);
+        if (stray >= 0) dup2(stray, strayTarget);
         for (int fd = 3; fd < 1024; ++fd)
-            if (!(cal >= 0 && fd == callerTarget)) close(fd);
+            if (!(cal >= 0 && fd == callerTarget) && !(stray >= 0 && fd == strayTarget)) close(fd);
         if (chdir(dir) != 0) _exit(126);
         if (unprivileged && !dropPrivileges()) _exit(125);
         execve(argv[0], argv.data(), envp.data());
@@ -362,6 +416,14 @@ void DoorProcess::hangUpCaller() {
     // keep it alive for the child's reads, so let it go too.
     closeFd(callerSlave_);
 }
+
+void DoorProcess::sendStray(std::string_view bytes) {
+    if (strayFar_ >= 0) writeAll(strayFar_, bytes, true);
+}
+
+std::string DoorProcess::strayUnread() { return readWaiting(strayNear_); }
+
+std::string DoorProcess::straySent() { return readWaiting(strayFar_); }
 
 void DoorProcess::sendSignal(int sig) {
     if (!ended_ && pid_ > 0) kill(pid_, sig);

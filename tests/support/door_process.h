@@ -24,6 +24,11 @@ enum class CallerLine {
     stdioSocket, // a socket pair as fd 0 and 1, the way a BBS runs a native door
     stdioPty,    // a pty of the test's own as fd 0 and 1 (not the controlling terminal)
     fdSocket,    // a socket pair inherited as fd `callerFd`, named by DOOR_COMn=fd:N
+    // Inherited as fd `callerFd` with no DOOR_COMn setting: only the drop
+    // file names it. A socket pair, or the accepted end of a loopback TCP
+    // connection.
+    handedSocket,
+    handedTcp,
 };
 
 struct DoorSpec {
@@ -44,6 +49,9 @@ struct DoorSpec {
     // default it is the sysop's terminal when there is one (as in a shell),
     // a pipe otherwise.
     bool captureStderr = false;
+    // A socket inherited as fd `strayFd` that nothing names (a host's own
+    // socket, which the program must leave alone); -1: none.
+    int strayFd = -1;
     // Standard error on the caller's line too (a stdio caller), as hosts
     // that start a door on a pty of their own do.
     bool stderrOnCallerLine = false;
@@ -79,6 +87,11 @@ public:
     void sendCaller(std::string_view bytes);
     // The caller hangs up: our end of the caller's line is closed.
     void hangUpCaller();
+    // The stray socket: bytes sent into it towards the program, the bytes of
+    // those the program has not read, and what the program sent into it.
+    void sendStray(std::string_view bytes);
+    std::string strayUnread();
+    std::string straySent();
     void sendSignal(int signal);
 
     // Reads whatever has arrived within `ms` (at least one look).
@@ -117,6 +130,7 @@ private:
     int sysopMaster_ = -1, sysopSlave_ = -1;
     int callerLocal_ = -1, callerSlave_ = -1;   // our end; the pty's slave kept open
     int stdoutRead_ = -1, stderrRead_ = -1;
+    int strayNear_ = -1, strayFar_ = -1;   // the program's end (also ours), the far end
     bool sysopOpen_ = false, callerOpen_ = false, stdoutOpen_ = false, stderrOpen_ = false;
     bool callerIsSocket_ = false;
 

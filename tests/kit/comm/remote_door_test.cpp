@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"
+#include "support/line_settings.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ protected:
         caller_ = sv[1];
         for (const char* port : {"DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(port, "none");
         testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
+        restartLinesFromEnv();
         writeFile("RENEGADE.DAT", std::string(9471, '\0'));
         writeFile("VELTOR.CFG", "BBSTYPE DOORSYS\r\nBBSNAME Far Hills BBS\r\n");
         writeFile("DOOR.SYS",

@@ -32,6 +32,7 @@ void expectDefaults() {
     EXPECT_EQ(doorInfo.sbInterrupt, 7);
     EXPECT_EQ(doorInfo.sbAddress, 544);
     EXPECT_EQ(doorInfo.lockBaud, 0);
+    EXPECT_EQ(doorInfo.inactivitySeconds, 300);
     EXPECT_EQ(doorInfo.nodeNumber, 1);
 }
 
@@ -49,7 +50,7 @@ TEST_F(ReadConfig, EveryKeywordTakesEffectInAnyCase) {
     EXPECT_EQ(readConfig("nodirect\r\nQuiet\r\nMONO\r\nSysopFirst  Jean Luc\r\nsysoplast Picard\r\n"
                          "bbsname The Crystal Cave\r\nbbstype doorsys\r\nstatus off\r\nmaxtime 60\r\n"
                          "internal\r\nstatfore 14\r\nstatback 1\r\ncolor1\r\n43line\r\nsoundblaster\r\n"
-                         "sbint 5\r\nsbaddr $240\r\nlockbaud 38400\r\ncomport 2\r\n"),
+                         "sbint 5\r\nsbaddr $240\r\nlockbaud 38400\r\ncomport 2\r\ninactivity 120\r\n"),
               -1);
     EXPECT_TRUE(doorInfo.noDirectVideo);
     EXPECT_TRUE(doorInfo.quietMode);
@@ -72,6 +73,7 @@ TEST_F(ReadConfig, EveryKeywordTakesEffectInAnyCase) {
     EXPECT_EQ(doorInfo.comPort, 2);
     EXPECT_EQ(configComPort, 2);
     EXPECT_FALSE(configForceComGiven);
+    EXPECT_EQ(doorInfo.inactivitySeconds, 120);
 }
 
 TEST_F(ReadConfig, BbsTypeWords) {
@@ -80,6 +82,7 @@ TEST_F(ReadConfig, BbsTypeWords) {
         {"pcb12", BbsType::pcboard12}, {"wwiv", BbsType::wwiv},       {"quick", BbsType::rbbs},
         {"RBBS", BbsType::rbbs},       {"phoenix", BbsType::phoenix}, {"WildCat", BbsType::wildcat},
         {"DOORSYS", BbsType::doorSys}, {"spitfire", BbsType::spitfire}, {"2am", BbsType::twoAm},
+        {"Door32", BbsType::door32},
     };
     for (const auto& [word, type] : words) {
         EXPECT_EQ(readConfig(std::string("BBSTYPE ") + word + "\r\n"), -1) << word;

@@ -1,20 +1,29 @@
-// The eight drop-file readers, on files as the BBS packages write them and on
+// The nine drop-file readers, on files as the BBS packages write them and on
 // the odd lines each layout can hold.
+#include <poll.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "kit/comm/port.h"
 #include "kit/config/dropfile.h"
 #include "kit/config/dropfiles/callinfo.h"
 #include "kit/config/dropfiles/chaintxt.h"
+#include "kit/config/dropfiles/door32.h"
 #include "kit/config/dropfiles/doorsys.h"
 #include "kit/config/dropfiles/dorinfo.h"
 #include "kit/config/dropfiles/infobbs.h"
 #include "kit/config/dropfiles/jumper.h"
 #include "kit/config/dropfiles/pcboard.h"
 #include "kit/config/dropfiles/sfdoors.h"
+#include "kit/core/output.h"
+#include "support/line_settings.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
 
@@ -112,6 +121,109 @@ TEST_F(Reader, DoorSysLines) {
         EXPECT_EQ(doorInfo.graphicsMode, c.graphics) << what;
         EXPECT_EQ(doorInfo.timeLeft, c.timeLeft) << what;
     }
+}
+
+// --- DOOR32.SYS -------------------------------------------------------------
+
+// The file as each host writes it. Whatever the comm type, the call is
+// remote and on COM1.
+TEST_F(Reader, Door32AsHostsWriteIt) {
+    struct Case {
+        const char* host;
+        std::string file;
+        int baudRate;
+        const char* first;
+        const char* last;
+        int security;
+        int timeLeft;
+        int graphics;
+        int node;
+    };
+    const Case cases[] = {
+        {"Mystic, telnet with its socket", dataFile("DOOR32.SYS"), 38400, "JAMES", "COYLE", 255, 58, 3, 3},
+        {"Synchronet, Standard I/O", "0\n-1\n38400\nSynchronet 3.20a\n12\nMary Ann Smith\nmary\n60\n45\n1\n2\n",
+         38400, "MARY", "ANNSMITH", 60, 45, 3, 2},
+        {"WWIV 5, seconds on line 9", "0\n7\n38400\nWWIV 5.9.0.4000\n1\nJohn Doe\nJD\n100\n15300\n1\n1\n", 38400,
+         "JOHN", "DOE", 100, 255, 3, 1},
+        {"ENiGMA, no handle", "2\r\n-1\r\n57600\r\nXibalba\r\n5\r\nBob Jones\r\nbobj\r\n20\r\n546\r\n1\r\n4\r\n",
+         57600, "BOB", "JONES", 20, 546, 3, 4},
+        {"ASCII caller", "2\r\n-1\r\n38400\r\nBBS\r\n1\r\nann lee\r\nann\r\n10\r\n30\r\n0\r\n1\r\n", 38400, "ANN",
+         "LEE", 10, 30, 1, 1},
+        {"Avatar falls back to ANSI", "1\r\n-1\r\n19200\r\nBBS\r\n1\r\nA B\r\nab\r\n10\r\n30\r\n2\r\n1\r\n", 19200,
+         "A", "B", 10, 30, 3, 1},
+        {"three lines only", "2\r\n-1\r\n38400\r\n", 38400, "", "", 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        doorInfoClear();
+        configForceComGiven = false;
+        writeFile("door32.sys", c.file);
+        EXPECT_EQ(read(readDoor32Sys), -1);
+        EXPECT_FALSE(doorInfo.localMode);
+        EXPECT_EQ(doorInfo.comPort, 1);
+        EXPECT_EQ(doorInfo.baudRate, c.baudRate);
+        EXPECT_EQ(doorInfo.userFirstName, c.first);
+        EXPECT_EQ(doorInfo.userLastName, c.last);
+        EXPECT_EQ(doorInfo.securityLevel, c.security);
+        EXPECT_EQ(doorInfo.timeLeft, c.timeLeft);
+        EXPECT_EQ(doorInfo.graphicsMode, c.graphics);
+        EXPECT_EQ(doorInfo.nodeNumber, c.node);
+    }
+}
+
+// The handle of line 2 becomes COM1's line when the comm type is serial or
+// telnet; with comm type 0 (WWIV 5 writes its own telnet socket there) the
+// port keeps the line of its setting, and the socket is left alone.
+TEST_F(Reader, Door32HandsTheSocketToThePortOnlyForSerialAndTelnet) {
+    struct Case {
+        const char* what;
+        const char* commType;
+        bool handedOver;
+    };
+    const Case cases[] = {{"telnet", "2", true}, {"serial", "1", true}, {"standard I/O", "0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testHostReset();
+        int handed[2], setting[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, handed), 0);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, setting), 0);
+        testSetEnv("DOOR_COM1", "fd:" + std::to_string(setting[0]));
+        restartLinesFromEnv();
+        writeFile("DOOR32.SYS", std::string(c.commType) + "\n" + std::to_string(handed[0]) +
+                                    "\n38400\nWWIV 5.9\n1\nJohn Doe\nJD\n100\n600\n1\n1\n");
+        EXPECT_EQ(startUp("BBSTYPE DOOR32\r\n", [] {
+                      selectFossil();
+                      openPort(doorInfo.comPort);
+                      sendString("hello");
+                      flushOutput();
+                      closePort();
+                  }),
+                  -1);
+        EXPECT_TRUE(portOpened);
+        auto received = [](int fd) {
+            char buf[64];
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) return std::string();
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+        };
+        EXPECT_EQ(received(handed[1]), c.handedOver ? "hello" : "");
+        EXPECT_EQ(received(setting[1]), c.handedOver ? "" : "hello");
+        EXPECT_NE(fcntl(handed[0], F_GETFD), -1) << "the door never closes a descriptor it was given";
+        for (int fd : {handed[0], handed[1], setting[0], setting[1]}) close(fd);
+    }
+}
+
+TEST_F(Reader, Door32NodeAndPortFromTheCommandLineAndConfiguration) {
+    writeFile("DOOR32.SYS", dataFile("DOOR32.SYS"));
+    testSetParams({"1", "/n2"});
+    configForceComGiven = true;
+    configForceCom = 3;
+    doorInfo.nodeNumber = 2;
+    EXPECT_EQ(read(readDoor32Sys), -1);
+    EXPECT_EQ(doorInfo.nodeNumber, 2) << "/N wins over line 11";
+    EXPECT_EQ(doorInfo.comPort, 3);
+    configForceComGiven = false;
 }
 
 // --- DORINFOx.DEF -----------------------------------------------------------
@@ -548,7 +660,7 @@ const ReaderKind readers[] = {
     {"CHAIN.TXT", readChainTxt, "CHAIN.TXT"}, {"INFO.BBS", readInfoBbs, "INFO.BBS"},
     {"CALLINFO", readCallinfoBbs, "CALLINFO.BBS"}, {"SFDOORS", readSfdoorsDat, "SFDOORS.DAT"},
     {"JUMPER", readJumperDat, "JUMPER.DAT"}, {"PCB12", readPcboard12, "PCBOARD.SYS"},
-    {"PCB14", readPcboard14, "PCBOARD.SYS"},
+    {"PCB14", readPcboard14, "PCBOARD.SYS"}, {"DOOR32", readDoor32Sys, "DOOR32.SYS"},
 };
 
 TEST_F(Reader, EmptyFilesReadAsEmptyLines) {
@@ -559,7 +671,7 @@ TEST_F(Reader, EmptyFilesReadAsEmptyLines) {
         {readDorinfo, "DORINFO1.DEF", true, 1}, {readDoorSys, "DOOR.SYS", true, 1},
         {readChainTxt, "CHAIN.TXT", false, 3},  {readInfoBbs, "INFO.BBS", false, 1},
         {readCallinfoBbs, "CALLINFO.BBS", true, 1}, {readSfdoorsDat, "SFDOORS.DAT", true, 1},
-        {readJumperDat, "JUMPER.DAT", true, 1},
+        {readJumperDat, "JUMPER.DAT", true, 1},  {readDoor32Sys, "DOOR32.SYS", false, 1},
     };
     for (const auto& [reader, fileName, local, graphics] : cases) {
         writeFile(fileName, "");
@@ -594,6 +706,7 @@ TEST_F(Reader, AnyBytesAtAll) {
                                     std::string(1 << 20, '\r'), std::string(1 << 20, '\n')};
     for (const std::string& bytes : contents) {
         for (const ReaderKind& kind : readers) {
+            doorInfo.nodeNumber = 1;   // DOOR32.SYS sets it from its line 11
             writeFile(kind.fileName, bytes);
             int code = read(kind.reader);
             EXPECT_TRUE(code == -1 || code == 100) << kind.name << " " << code;

@@ -152,6 +152,7 @@ TEST_F(SystemInfo, EachBbsTypeReadsItsFileFromTheDropDirectory) {
         {"WILDCAT", "CALLINFO.BBS", "CallInfo.BBS", "Wildcat", "CALLINFO.BBS", "JOHN SMITH", "2400"},
         {"SPITFIRE", "SFDOORS.DAT", "sfdoors.dat", "Spitfire", "SFDOORS.DAT", "JOHN SMITH", "19200"},
         {"2AM", "JUMPER.DAT", "Jumper.Dat", "2am-bbs", "JUMPER.DAT", "MARY ANN SMITH", "9600"},
+        {"DOOR32", "DOOR32.SYS", "door32.sys", "DOOR32", "DOOR32.SYS", "JAMES COYLE", "38400"},
     };
     for (const Case& c : cases) {
         testHostReset();

@@ -68,6 +68,32 @@ TEST_F(InputTest, LoneEscapeComesAfterTheKeyPauseAndTheNextKeyStaysItsOwn) {
     EXPECT_EQ(getKey(), 'x');
 }
 
+TEST_F(InputTest, KeyPauseOnlyWhileTheRestOfASequenceMayBeOnItsWay) {
+    std::string pasted;
+    for (int i = 0; i < 100; ++i) pasted += static_cast<char>('a' + i % 26);
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string expected;
+        std::int64_t pauseMs;
+    };
+    const Case cases[] = {
+        {"a pasted line is taken at once", pasted, pasted, 0},
+        {"a whole cursor key", "\x1b[A", keys({5}), 0},
+        {"ESC with its next key waiting", "\x1bx", "\x1bx", 0},
+        {"a lone ESC", "\x1b", "\x1b", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testHostReset();
+        inputInit();
+        testKeyboardType(c.typed);
+        std::int64_t before = dosMilliseconds();
+        EXPECT_EQ(readKeys(static_cast<int>(c.expected.size())), c.expected);
+        EXPECT_EQ(dosMilliseconds() - before, c.pauseMs);
+    }
+}
+
 TEST_F(InputTest, KeyMacroIsTypedByCtrlN) {
     keyMacro = "hi";
     testKeyboardType("\x0e");
@@ -170,35 +196,42 @@ struct LineCase {
     int maxLen;
     std::string text;
     std::string stacked;
+    std::string shown;   // the row after the door's prompt "\xFE "
 };
 
 TEST_F(InputTest, LineEditor) {
     const std::string seventyFive(75, 'a');
+    const std::string prompt = "\xFE ";
     const std::vector<LineCase> cases = {
-        {"plain line", "hello\r", 70, "hello", ""},
-        {"backspace removes the last character", "ab\bc\r", 70, "ac", ""},
-        {"backspace on an empty line does nothing", "\b\bx\r", 70, "x", ""},
-        {"keys beyond the limit are dropped", seventyFive + "\r", 70, std::string(70, 'a'), ""},
+        {"plain line", "hello\r", 70, "hello", "", prompt + "hello"},
+        {"backspace removes the last character", "ab\bc\r", 70, "ac", "", prompt + "ac"},
+        {"backspace on an empty line does nothing", "\b\bx\r", 70, "x", "", prompt + "x"},
+        {"DEL edits like backspace", "abcX\x7fY\r", 70, "abcY", "", prompt + "abcY"},
+        {"DEL on an empty line does nothing", "\x7f\x7f\bx\r", 70, "x", "", prompt + "x"},
+        {"keys beyond the limit are dropped", seventyFive + "\r", 70, std::string(70, 'a'), "",
+         prompt + std::string(70, 'a')},
         {"backspace frees a place at the limit", std::string(71, 'a') + "\bbc\r", 70,
-         std::string(69, 'a') + "b", ""},
-        {"no room at all", "abc\r", 0, "", ""},
-        {"Enter alone", "\r", 70, "", ""},
-        {"a cursor key shows as a dot", "\x1b[Ax\r", 70, ".x", ""},
-        {"stacking at semicolons", "one;two;three\r", 70, "one", "two;three"},
-        {"a trailing semicolon", "one;\r", 70, "one", ""},
-        {"a leading semicolon", ";one\r", 70, "", "one"},
-        {"pipe codes are typed as they are", "|12red\r", 70, "|12red", ""},
+         std::string(69, 'a') + "b", "", prompt + std::string(69, 'a') + "b"},
+        {"no room at all", "abc\r", 0, "", "", "\xFE"},
+        {"Enter alone", "\r", 70, "", "", "\xFE"},
+        {"a cursor key shows as a dot", "\x1b[Ax\r", 70, ".x", "", prompt + ".x"},
+        {"stacking at semicolons", "one;two;three\r", 70, "one", "two;three", prompt + "one;two;three"},
+        {"a trailing semicolon", "one;\r", 70, "one", "", prompt + "one;"},
+        {"a leading semicolon", ";one\r", 70, "", "one", prompt + ";one"},
+        {"pipe codes are typed as they are", "|12red\r", 70, "|12red", "", prompt + "|12red"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testHostReset();
         inputInit();
         consoleClearScreen();
+        writeText(prompt);
         testKeyboardType(c.typed);
         String text = "earlier content";
         EXPECT_EQ(run([&] { lineInput(text, c.maxLen, false); }), -1);
         EXPECT_EQ(text.str(), c.text);
         EXPECT_EQ(stackedInput.str(), c.stacked);
+        EXPECT_EQ(consoleRowText(1), c.shown) << "what the editor echoed";
         EXPECT_EQ(testKeyboardPending(), 0u);
     }
 }
@@ -287,6 +320,97 @@ TEST_F(InputTest, KeyAvailableSeesTheKeyboardAndStuffedKeys) {
     EXPECT_EQ(getKey(), 'p');
     EXPECT_EQ(pushedBackKey, 0);
     EXPECT_EQ(getKey(), 'k');
+}
+
+// --- A remote caller's keys and silence --------------------------------------
+
+class RemoteInputTest : public RemoteKitTest {
+protected:
+    void SetUp() override {
+        RemoteKitTest::SetUp();
+        start_ = dosMilliseconds();
+    }
+    void TearDown() override {
+        testOnIdle(nullptr);
+        RemoteKitTest::TearDown();
+    }
+    std::int64_t elapsed() const { return dosMilliseconds() - start_; }
+    static int readLine(String& text) {
+        return testRunUntilHalt([&text] { lineInput(text, 70, false); });
+    }
+    std::int64_t start_ = 0;
+};
+
+TEST_F(RemoteInputTest, APastedLineIsReadWithoutPauses) {
+    std::string pasted;
+    for (int i = 0; i < 100; ++i) pasted += static_cast<char>('a' + i % 26);
+    callerTypes(pasted + "\r");
+    String text;
+    EXPECT_EQ(readLine(text), -1);
+    EXPECT_EQ(text.str(), pasted.substr(0, 70));
+    EXPECT_EQ(elapsed(), 0);
+}
+
+TEST_F(RemoteInputTest, ASilentCallerIsToldAndLetGo) {
+    // Whether or not the status line wakes the wait once a second, the
+    // wait sleeps until the silence is up.
+    for (bool statusOn : {false, true}) {
+        SCOPED_TRACE(statusOn ? "status line on" : "status line off");
+        doorInfo.statusLineOn = statusOn;
+        doorInfo.inactivitySeconds = 2;
+        consoleClearScreen();
+        std::int64_t before = dosMilliseconds();
+        long wakeupsBefore = platformWakeups();
+        String text;
+        EXPECT_EQ(readLine(text), 0);
+        EXPECT_EQ(dosMilliseconds() - before, 2000);
+        EXPECT_LE(platformWakeups() - wakeupsBefore, statusOn ? 3 : 1);
+        EXPECT_NE(callerReceives().find("\r\n*** Inactive too long, back to BBS ***\r\n"), std::string::npos);
+        EXPECT_EQ(consoleRowText(2), "*** Inactive too long, back to BBS ***");
+    }
+}
+
+TEST_F(RemoteInputTest, EveryKeyStartsTheSilenceAgain) {
+    // The status line wakes the wait once a second; the caller types at the
+    // first wake-up and then no more.
+    doorInfo.statusLineOn = true;
+    doorInfo.inactivitySeconds = 2;
+    bool typed = false;
+    testOnIdle([this, &typed] {
+        if (!typed && elapsed() >= 1000) {
+            typed = true;
+            callerTypes("a");
+        }
+    });
+    String text;
+    EXPECT_EQ(readLine(text), 0);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(elapsed(), 3000);
+    EXPECT_EQ(callerReceives().find("a\r\n*** Inactive too long"), 0u);
+}
+
+TEST_F(RemoteInputTest, NoLimitWhenOffOrForALocalCall) {
+    const std::int64_t tenMinutes = 10 * 60 * 1000;
+    // Off: the caller types after ten minutes of silence.
+    doorInfo.inactivitySeconds = 0;
+    bool typed = false;
+    testOnIdle([this, tenMinutes, &typed] {
+        if (!typed && elapsed() >= tenMinutes) {
+            typed = true;
+            callerTypes("k");
+        }
+    });
+    char got = 0;
+    EXPECT_EQ(run([&] { got = waitKey(); }), -1);
+    EXPECT_EQ(got, 'k');
+    EXPECT_GE(elapsed(), tenMinutes);
+
+    // A local call: only the sysop's keyboard, never let go.
+    doorInfo.localMode = true;
+    doorInfo.inactivitySeconds = 2;
+    testKeyboardTypeAt(dosMilliseconds() + tenMinutes, "s");
+    EXPECT_EQ(run([&] { got = waitKey(); }), -1);
+    EXPECT_EQ(got, 's');
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"
+#include "support/line_settings.h"
 
 class KitTest : public HostTest {
 protected:
@@ -85,6 +86,7 @@ protected:
         line_ = sv[0];
         caller_ = sv[1];
         testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
+        restartLinesFromEnv();
         doorInfo.localMode = false;
         doorInfo.comPort = 1;
         selectFossil();

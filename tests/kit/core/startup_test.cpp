@@ -111,6 +111,7 @@ TEST_F(StartupTest, RemoteCallWithoutFossilWarnsAndGoesOn) {
     writeFile("VELTOR.CFG", "BBSTYPE DOORSYS\r\n");
     writeFile("DOOR.SYS", doorSys);
     testSetEnv("DOOR_COM1", "none");   // a port with no line: no FOSSIL answers
+    restartLinesFromEnv();
     testSetParams({"/N0"});
     int exitCode = testRunUntilHalt([] { doorStart("VELTOR.CFG"); });
     EXPECT_EQ(exitCode, -1);

@@ -1,0 +1,146 @@
+// What the kinds of host line share: the per-port state, the table of
+// operations each kind fills in, and the descriptor handling they have in
+// common. Only the host lines' own files include this header.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host/lines.h"
+#include "platform/host/telnet.h"
+#include "platform/host/utf8.h"
+
+enum class LineKind { none, stdio, fd, tcp, listen, device };
+
+struct LineSetting {
+    LineKind kind = LineKind::stdio;
+    std::string target;
+    bool telnet = false;      // full telnet: commands out of the input, 0xFF doubled going out
+    bool raw = false;         // no telnet handling at all, not even on a handed-over line
+    bool clocal = false;      // carrier always present
+    bool utf8 = false;        // the caller's terminal speaks UTF-8
+    bool handedOver = false;  // a drop file named this port's line
+    std::string error;
+};
+
+constexpr std::size_t lineInputCapacity = 4096;
+// A batch grown to UTF-8 (three bytes at most for each), or with every 0xFF doubled.
+constexpr std::size_t lineHeldCapacity = 3 * lineBatchSize;
+
+// What a line changed on a descriptor it did not open, to give it back.
+struct SavedFd {
+    int fd = -1;
+    int flags = 0;
+    bool hasTermios = false;
+    termios mode{};
+};
+
+struct HostLine;
+
+// What differs between the kinds of line.
+struct LineOps {
+    // Opens the line, through lineAttach; false with the reason in the line's
+    // error when it cannot.
+    bool (*open)(HostLine& line);
+    // A terminal on the line is put in raw mode while the door has it.
+    bool rawTerminal;
+    // What the peer has sent, and handing it bytes, without waiting: as
+    // read(2) and write(2) answer (-1 with EAGAIN when nothing goes now).
+    ssize_t (*read)(HostLine& line, std::uint8_t* to, std::size_t max);
+    ssize_t (*write)(HostLine& line, const std::uint8_t* data, std::size_t n);
+    // Reads the modem lines, before the line is read.
+    void (*refreshModem)(HostLine& line);
+    // The modem lines while the peer has not hung up.
+    LineModemStatus (*modemLines)(const HostLine& line);
+    void (*setSpeed)(HostLine& line, long bps);
+    void (*setFrame)(HostLine& line, int dataBits, char parity, int stopBits);
+    void (*setModemControl)(HostLine& line, bool dtr, bool rts);
+};
+
+extern const LineOps lineNoneOps, lineStdioOps, lineFdOps, lineTcpOps, lineListenOps, lineSerialOps;
+
+struct HostLine {
+    const LineOps* ops = &lineNoneOps;
+    bool tried = false;
+    bool open = false;
+    LineSetting setting;
+    int readFd = -1;
+    int writeFd = -1;
+    bool ownsFds = false;
+    bool writeIsSocket = false;
+    bool readIsSocket = false;
+    bool watched = false;
+    // The hang-up: when it was first seen (0: not yet), and whether the line
+    // is done with (nothing more is read from it or sent to it).
+    std::int64_t hangupMs = 0;
+    bool ended = false;
+    bool dcdLow = false;      // the hang-up is DCD gone low, which may come back
+    bool graceEnded = false;  // the second after the hang-up is over, and the models told
+    LineModemStatus deviceModem;
+    TelnetInput telnet;
+    Utf8Input utf8;
+    SavedFd saved[2];
+    std::string error;
+    std::uint8_t in[lineInputCapacity];
+    std::size_t inStart = 0, inEnd = 0;
+    std::uint8_t held[lineHeldCapacity];
+    std::size_t heldStart = 0, heldEnd = 0;
+};
+
+// "fd:3,telnet" is fd 3 with telnet; the reason in `error` when it names
+// no line or an unknown option.
+LineSetting lineParseSetting(const std::string& text);
+// ",telnet,clocal" of "fd:3,telnet,clocal"; "" without options.
+std::string lineSettingOptions(const std::string& text);
+
+// The line of a port, 0 (COM1) to lineCount - 1.
+HostLine& hostLine(int port);
+
+// Reading and writing a descriptor of any kind: a socket without a signal
+// for a peer that has gone.
+ssize_t lineReadDescriptor(HostLine& line, std::uint8_t* to, std::size_t max);
+ssize_t lineWriteDescriptor(HostLine& line, const std::uint8_t* data, std::size_t n);
+
+// The operations of a kind that needs none of its own.
+void lineNoModem(HostLine& line);
+// A stream (socket, pipe, terminal): connected until it ends, with no DCD of its own.
+LineModemStatus lineStreamModem(const HostLine& line);
+void lineNoSpeed(HostLine& line, long bps);
+void lineNoFrame(HostLine& line, int dataBits, char parity, int stopBits);
+void lineNoModemControl(HostLine& line, bool dtr, bool rts);
+
+// Takes the descriptors as the line's, non-blocking (and raw, for a terminal
+// when the kind wants it) until the line closes. False with the error set
+// when one is not open. The line closes them at the end when it `owns` them.
+bool lineAttach(HostLine& line, int readFd, int writeFd, bool owns);
+// Gives the descriptors back as they were, and takes them again.
+void lineRestoreSaved(HostLine& line);
+void lineSaveAgain(HostLine& line);
+
+// Waits for the descriptor; a signal meanwhile is acted on (which may halt).
+// False when the time ran out.
+bool lineWaitFd(int fd, short events, int timeoutMs);
+
+std::string lineErrnoText(const std::string& what);
+bool lineParseNumber(const std::string& s, long lo, long hi, long& value);
+std::string lineLowerCase(std::string s);
+
+// Closes a descriptor on every way out of the opening code, halts included.
+struct LineFdGuard {
+    int fd;
+    explicit LineFdGuard(int f) : fd(f) {}
+    ~LineFdGuard() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() {
+        int f = fd;
+        fd = -1;
+        return f;
+    }
+    LineFdGuard(const LineFdGuard&) = delete;
+    LineFdGuard& operator=(const LineFdGuard&) = delete;
+};

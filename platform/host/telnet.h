@@ -1,0 +1,29 @@
+// Telnet on a host line, as filters over byte buffers: the commands taken
+// out of what the peer sends, and 0xFF doubled in what goes to it. The
+// input filter keeps its place in a small state, so that a command split
+// between two reads is still taken out whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::uint8_t telnetIac = 255, telnetSb = 250, telnetSe = 240;
+constexpr std::uint8_t telnetWill = 251, telnetWont = 252, telnetDo = 253, telnetDont = 254;
+constexpr std::uint8_t telnetEcho = 1, telnetSga = 3;
+
+enum class TelnetPhase : std::uint8_t { data, afterCr, iac, option, sub, subIac };
+
+struct TelnetInput {
+    TelnetPhase phase = TelnetPhase::data;
+};
+
+// Takes the commands out of n bytes from the peer: IAC with its option
+// (WILL, WONT, DO, DONT), subnegotiation up to IAC SE, any other two-byte
+// command; IAC IAC is one 0xFF and CR NUL a bare CR. Writes what is left to
+// `to` (room for n; it may be `from` itself) and returns its length.
+std::size_t telnetFilterInput(TelnetInput& state, const std::uint8_t* from, std::size_t n,
+                              std::uint8_t* to);
+
+// Copies n bytes to `to` (room for 2n) with every 0xFF doubled; returns the
+// length written.
+std::size_t telnetEncodeOutput(const std::uint8_t* from, std::size_t n, std::uint8_t* to);

@@ -1,0 +1,160 @@
+// Remote calls started with a DOOR32.SYS, as today's hosts write it: the
+// caller's socket handed over as a descriptor that only the drop file names
+// (a socket pair, or a loopback TCP connection as Synchronet's Socket I/O
+// gives it), or the caller on standard input and output with comm type 0,
+// where a number on line 2 is the host's own socket and must be left alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "support/door_process.h"
+
+namespace {
+
+const std::string listPrefix = " |08\xFE |07";
+const std::string oldList = listPrefix + "first!\r\n";
+const std::string header = "\x1b[1;33mTHE WALL OF LINES\x1b[0m\r\n";
+
+// What the sysop's terminal was sent, as text: escape sequences and blanks
+// left out (the console draws by differences).
+std::string squeezed(std::string_view drawn) {
+    std::string text;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i] == '\x1b' && i + 1 < drawn.size() && drawn[i + 1] == '[') {
+            i += 2;
+            while (i < drawn.size() && !(drawn[i] >= 0x40 && drawn[i] <= 0x7E)) ++i;
+        } else if (drawn[i] != ' ') {
+            text += drawn[i];
+        }
+    }
+    return text;
+}
+
+// The information screen's line as the sysop's terminal shows it: UTF-8.
+bool drawnOnTerminal(const DoorProcess& door, std::string_view text) {
+    return squeezed(door.sysopOutput()).find(squeezed(text)) != std::string::npos;
+}
+
+class Door32Call : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_.write("RENEGADE.DAT", std::string(9471, '\0'));
+        dir_.write("VELTOR.CFG", "BBSTYPE DOOR32\r\nBBSNAME Far Hills BBS\r\n");
+        dir_.write("VELTOR.dat", oldList);
+        dir_.write("VELTOR.ans", "old bulletin\r\n");
+        dir_.write("VELTOR.1", header);
+    }
+
+    DoorSpec spec(CallerLine caller) const {
+        DoorSpec s;
+        s.directory = dir_.path();
+        s.caller = caller;
+        return s;
+    }
+
+    // The prompt, a typed line, the goodbye and exit code 0; the line as
+    // stored when the keys edit it.
+    void storeALine(DoorProcess& door, const std::string& typed, std::string line = "") {
+        if (line.empty()) line = typed;
+        ASSERT_TRUE(door.waitForCallerText("to abort and return to BBS.", 20000)) << door.callerScreen().text();
+        EXPECT_TRUE(door.callerScreen().contains("THE WALL OF LINES"));
+        door.sendCaller(typed + "\r");
+        ASSERT_TRUE(door.waitForCallerText("Back to Far Hills BBS...")) << door.callerScreen().text();
+        ASSERT_TRUE(door.waitExit());
+        EXPECT_EQ(door.exitCode(), 0);
+        EXPECT_EQ(dir_.read("VELTOR.dat"), oldList + listPrefix + line + "\r\n");
+        EXPECT_EQ(dir_.read("VELTOR.ans"), header + oldList + listPrefix + line + "\r\n");
+    }
+
+    ScratchDir dir_;
+};
+
+// The socket as the descriptor of line 2, over a socket pair and over
+// loopback TCP; no DOOR_COM1 is set, and the sysop's terminal keeps the
+// local screen.
+TEST_F(Door32Call, TheHandedOverSocketIsTheCallersLine) {
+    for (CallerLine caller : {CallerLine::handedSocket, CallerLine::handedTcp}) {
+        SCOPED_TRACE(caller == CallerLine::handedSocket ? "socket pair" : "loopback TCP");
+        dir_.write("VELTOR.dat", oldList);
+        dir_.write("door32.sys",
+                   "2\r\n5\r\n38400\r\nMystic BBS v1.12 A48\r\n12\r\nJames Coyle\r\ng00r00\r\n255\r\n58\r\n1\r\n3\r\n");
+        DoorSpec s = spec(caller);
+        s.callerFd = 5;
+        DoorProcess door(s);
+        storeALine(door, "through the socket");
+        EXPECT_FALSE(door.callerScreen().contains("Vitesse")) << "the information screen is local";
+        for (const char* shown : {"           Vitesse: 38400", "             Local: FALSE", "         Graphique: 3",
+                                  "             Temps: 58", "              Port: 1", "            Usager: JAMES COYLE",
+                                  "            Niveau: 255", "         # de node: 3", "      Logiciel....: DOOR32",
+                                  "Fichier Utilis\xC3\xA9...: DOOR32.SYS"}) {
+            EXPECT_TRUE(drawnOnTerminal(door, shown)) << shown;
+        }
+        EXPECT_TRUE(drawnOnTerminal(door, "Removing fossil..."));
+    }
+}
+
+// Hosts that keep the caller on standard input and output: a pty of their
+// own, as Synchronet's Standard I/O, WWIV 5 and ENiGMA's stdio mode start a
+// door. WWIV writes comm type 0 with its own telnet socket on line 2 (fd 7,
+// inherited); the door must neither read it nor write to it.
+TEST_F(Door32Call, HostsThatKeepTheCallerOnStandardInputAndOutput) {
+    struct Case {
+        const char* host;
+        const char* file;
+        int strayFd;
+        const char* timeShown;
+        const char* nodeShown;
+    };
+    const Case cases[] = {
+        {"Synchronet", "0\n-1\n38400\nSynchronet 3.20a\n12\nMary Ann Smith\nmary\n60\n45\n1\n2\n", -1,
+         "             Temps: 45", "         # de node: 2"},
+        {"WWIV 5", "0\n7\n38400\nWWIV 5.9.0.4000\n1\nJohn Doe\nJD\n100\n15300\n1\n1\n", 7,
+         "             Temps: 255", "         # de node: 1"},
+        {"ENiGMA", "2\r\n-1\r\n57600\r\nXibalba\r\n5\r\nBob Jones\r\nbobj\r\n20\r\n546\r\n1\r\n4\r\n", -1,
+         "             Temps: 546", "         # de node: 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        dir_.write("VELTOR.dat", oldList);
+        dir_.write("door32.sys", c.file);
+        DoorSpec s = spec(CallerLine::stdioPty);
+        s.strayFd = c.strayFd;
+        DoorProcess door(s);
+        door.sendStray("keys the BBS reads itself");
+        storeALine(door, std::string("hello from ") + c.host);
+        EXPECT_TRUE(drawnOnTerminal(door, c.timeShown)) << c.timeShown;
+        EXPECT_TRUE(drawnOnTerminal(door, c.nodeShown)) << c.nodeShown;
+        EXPECT_TRUE(drawnOnTerminal(door, "             Local: FALSE"));
+        if (c.strayFd >= 0) {
+            EXPECT_EQ(door.strayUnread(), "keys the BBS reads itself");
+            EXPECT_EQ(door.straySent(), "");
+        }
+    }
+}
+
+// A telnet client's Backspace is DEL; and a line pasted and sent in the
+// same packet as the hang-up is still read whole and stored.
+TEST_F(Door32Call, DelEditsAndALineSentWithTheHangUpIsStored) {
+    dir_.write("door32.sys",
+               "2\r\n5\r\n38400\r\nMystic BBS v1.12 A48\r\n12\r\nJames Coyle\r\ng00r00\r\n255\r\n58\r\n1\r\n3\r\n");
+    DoorSpec s = spec(CallerLine::handedSocket);
+    s.callerFd = 5;
+    {
+        DoorProcess door(s);
+        storeALine(door, "abcX\x7fY", "abcY");
+        EXPECT_TRUE(door.callerScreen().contains("\xFE abcY")) << door.callerScreen().text();
+    }
+    std::string pasted;
+    for (int i = 0; i < 70; ++i) pasted += static_cast<char>('A' + i % 26);
+    dir_.write("VELTOR.dat", oldList);
+    DoorProcess door(s);
+    ASSERT_TRUE(door.waitForCallerText("to abort and return to BBS.", 20000)) << door.callerScreen().text();
+    door.sendCaller(pasted + "\r");
+    door.hangUpCaller();
+    ASSERT_TRUE(door.waitExit());
+    EXPECT_EQ(door.exitCode(), 0);
+    EXPECT_EQ(dir_.read("VELTOR.dat"), oldList + listPrefix + pasted + "\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "platform/host/telnet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string filter(TelnetInput& state, const std::string& bytes) {
+    std::string out(bytes.size(), '\0');
+    auto* to = reinterpret_cast<std::uint8_t*>(out.data());
+    out.resize(telnetFilterInput(state, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), to));
+    return out;
+}
+
+struct Case {
+    std::string in;
+    std::string out;
+};
+
+// What the peer sends, and what is left of it.
+const Case inputCases[] = {
+    {"plain text", "plain text"},
+    {"", ""},
+    {"\xFF\xFF", "\xFF"},                                       // IAC IAC is a data byte
+    {"x\xFF\xFB\x01y", "xy"},                                   // WILL ECHO
+    {"\xFF\xFC\x01\xFF\xFD\x03\xFF\xFE\x22z", "z"},             // WONT, DO, DONT
+    {"a\xFF\xFA\x18\x00VT100\xFF\xF0" "b"s, "ab"},               // terminal type
+    {"\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0ok"s, "ok"},           // window size
+    {"\xFF\xFA\x01\xFF\xFF\x02\xFF\xF0s", "s"},                 // IAC IAC inside a subnegotiation
+    {"\xFF\xFA\x01\xFF\x02\xFF\xF0t", "t"},                     // a stray IAC inside it too
+    {"\r\0\r\n"s, "\r\r\n"},                     // CR NUL is a bare CR
+    {"\0a\0"s, "\0a\0"s},         // NUL elsewhere stays
+    {"\xFF\xF1n\xFF\xF6m", "nm"},                               // NOP, AYT
+    {"\xFF\xFB\xFF" "q", "q"},                                  // option byte 255 after WILL
+    {"1\xFF\xFD\x01" "2\xFF\xFB\x03" "3", "123"},                // negotiation among typing
+};
+
+TEST(TelnetInputFilter, TakesCommandsOutWholeWhereverTheReadsSplitThem) {
+    for (const Case& c : inputCases) {
+        TelnetInput whole;
+        EXPECT_EQ(filter(whole, c.in), c.out) << c.in;
+        EXPECT_EQ(whole.phase, TelnetPhase::data) << c.in;
+        for (std::size_t at = 0; at <= c.in.size(); ++at) {
+            TelnetInput state;
+            std::string got = filter(state, c.in.substr(0, at));
+            got += filter(state, c.in.substr(at));
+            EXPECT_EQ(got, c.out) << c.in << " split at " << at;
+        }
+        TelnetInput byteByByte;
+        std::string got;
+        for (char b : c.in) got += filter(byteByByte, std::string(1, b));
+        EXPECT_EQ(got, c.out) << c.in << " a byte at a time";
+    }
+}
+
+TEST(TelnetInputFilter, FiltersInPlace) {
+    std::string bytes = "k\xFF\xFB\x01" "e\xFF\xFF" "y";
+    auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
+    TelnetInput state;
+    bytes.resize(telnetFilterInput(state, data, bytes.size(), data));
+    EXPECT_EQ(bytes, "ke\xFFy");
+}
+
+TEST(TelnetOutput, DoublesEveryFF) {
+    const Case cases[] = {{"", ""}, {"abc", "abc"}, {"\xFF", "\xFF\xFF"}, {"a\xFF\xFF" "b", "a\xFF\xFF\xFF\xFF" "b"}};
+    for (const Case& c : cases) {
+        std::string out(2 * c.in.size(), '\0');
+        out.resize(telnetEncodeOutput(reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size(),
+                                      reinterpret_cast<std::uint8_t*>(out.data())));
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+}  // namespace
