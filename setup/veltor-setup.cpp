@@ -1,0 +1,383 @@
+// veltor-setup DIR [--bbstype TYPE] [--bbsname NAME] [--sysop "First Last"]
+//
+// Makes DIR a directory that a BBS can start the door in: RENEGADE.DAT
+// pointing the door at DIR/DATA, VELTOR.CFG, and in DATA an empty list
+// VELTOR.dat and the header screens. A file that is there already (under
+// any case of its name, as the door finds it) is kept as it is, and so is
+// anything at a name that is not a plain file: files are only ever created,
+// never opened for writing once they exist, and never through a symbolic
+// link. It ends by printing what to enter on the BBS.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "setup/setup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char usage[] =
+    "usage: veltor-setup DIR [--bbstype TYPE] [--bbsname NAME] [--sysop \"First Last\"]\n"
+    "Makes DIR a directory a BBS can start the oneliner door in. Files that are\n"
+    "there already are kept as they are. TYPE is the drop file the BBS writes\n"
+    "(default DOORSYS):\n";
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+struct Failure {
+    std::string message;
+};
+
+// Where this program finds the header screens it copies, the guides it
+// names, and the door it tells the BBS to run: installed, beside each other
+// under the prefix; in a build directory, in the source tree.
+struct Locations {
+    std::string screens;
+    std::string docs;
+    std::string veltor;
+};
+
+std::vector<std::string> headerScreensIn(const std::string& directory) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec)) {
+        std::string name = entry.path().filename().string();
+        if (setupIsHeaderScreenName(name) && entry.is_regular_file(ec)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return names;
+}
+
+std::string cleanPath(const fs::path& path) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    return (ec ? path.lexically_normal() : canonical).string();
+}
+
+Locations findLocations() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    fs::path bin = ec ? fs::path() : self.parent_path();
+    Locations where;
+    fs::path installed = bin / VELTOR_SETUP_SCREENS_FROM_BIN;
+    if (!bin.empty() && !headerScreensIn(installed.string()).empty()) {
+        where.screens = cleanPath(installed);
+        where.docs = cleanPath(bin / VELTOR_SETUP_DOCS_FROM_BIN);
+    } else if (!headerScreensIn(VELTOR_SETUP_SOURCE_SCREENS).empty()) {
+        where.screens = cleanPath(VELTOR_SETUP_SOURCE_SCREENS);
+        where.docs = cleanPath(VELTOR_SETUP_SOURCE_DOCS);
+    } else {
+        throw Failure{"no header screens found (looked in " + cleanPath(installed) + " and " +
+                      std::string(VELTOR_SETUP_SOURCE_SCREENS) + "); is the door installed whole?"};
+    }
+    fs::path door = bin / "veltor";
+    where.veltor = (!bin.empty() && ::access(door.c_str(), X_OK) == 0) ? cleanPath(door) : "veltor";
+    return where;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure{"cannot read " + path + ": " + errnoText(errno)};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw Failure{"cannot read " + path};
+    return bytes.str();
+}
+
+// The name of the entry of the directory that the door would take for
+// `name` (letters compared without regard to case), when there is one.
+std::optional<std::string> entryNamedNoCase(int directory, std::string_view name) {
+    int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw Failure{"cannot read a directory: " + errnoText(errno)};
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        int error = errno;
+        ::close(fd);
+        throw Failure{"cannot read a directory: " + errnoText(error)};
+    }
+    std::optional<std::string> found;
+    while (dirent* entry = ::readdir(listing)) {
+        if (setupSameNameNoCase(entry->d_name, name)) {
+            found = entry->d_name;
+            if (name == entry->d_name) break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+enum class Outcome { created, kept };
+
+struct Step {
+    std::string shownName;   // as the sysop reads it, relative to DIR
+    Outcome outcome;
+    std::string note;
+};
+
+// Creates `name` in `directory` with `bytes`, unless an entry of that name
+// (in any case) is there: then it is kept whatever it is, a symbolic link
+// included. A file this call created and could not write whole is removed.
+Outcome createFile(int directory, const std::string& name, std::string_view bytes, std::string& existingName) {
+    if (std::optional<std::string> existing = entryNamedNoCase(directory, name)) {
+        existingName = *existing;
+        return Outcome::kept;
+    }
+    FileDescriptor fd(::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0) {
+        if (errno == EEXIST) {
+            existingName = name;
+            return Outcome::kept;
+        }
+        throw Failure{"cannot create " + name + ": " + errnoText(errno)};
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = n < 0 ? errno : EIO;
+            ::unlinkat(directory, name.c_str(), 0);
+            throw Failure{"cannot write " + name + ": " + errnoText(error)};
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd.release()) != 0) {
+        int error = errno;
+        ::unlinkat(directory, name.c_str(), 0);
+        throw Failure{"cannot write " + name + ": " + errnoText(error)};
+    }
+    return Outcome::created;
+}
+
+FileDescriptor openDirectory(int at, const std::string& name) {
+    FileDescriptor fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        int error = errno;
+        throw Failure{name + (error == ENOTDIR ? " is there and is not a directory" : ": " + errnoText(error))};
+    }
+    return fd;
+}
+
+class Setup {
+public:
+    Setup(const SetupOptions& options, const Locations& where) : options_(options), where_(where) {}
+
+    int run() {
+        fs::path target = fs::absolute(fs::path(options_.directory)).lexically_normal();
+        directory_ = target.string();
+        if (directory_.size() > 1 && directory_.back() == '/') directory_.pop_back();
+        std::error_code ec;
+        if (fs::exists(target, ec) && !fs::is_directory(target, ec))
+            throw Failure{directory_ + " is there and is not a directory"};
+        fs::create_directories(target, ec);
+        if (ec) throw Failure{"cannot make the directory " + directory_ + ": " + ec.message()};
+        FileDescriptor dir = openDirectory(AT_FDCWD, directory_);
+        std::cout << "Setting up " << directory_ << " for the oneliner door:\n";
+
+        std::optional<std::string> dataDir = renegadeDat(dir.get());
+        file(dir.get(), "", "VELTOR.CFG", setupConfigText(options_), "BBSTYPE " + options_.bbsType,
+             options_.settingsGiven ? "the settings given here are not written into it" : "");
+        if (dataDir) dataFiles(dir.get(), *dataDir);
+
+        for (const std::string& warning : warnings_) std::cout << "Note: " << warning << '\n';
+        if (kept_ > 0)
+            std::cout << "Kept " << kept_ << (kept_ == 1 ? " file that was" : " files that were")
+                      << " there already, as " << (kept_ == 1 ? "it was" : "they were") << ".\n";
+        instructions(dataDir);
+        return 0;
+    }
+
+private:
+    void report(const Step& step) {
+        std::string shown = step.shownName;
+        if (shown.size() < 16) shown.resize(16, ' ');
+        std::cout << (step.outcome == Outcome::created ? "  created  " : "  kept     ") << shown << ' ' << step.note
+                  << '\n';
+        if (step.outcome == Outcome::kept) ++kept_;
+    }
+
+    void file(int directory, const std::string& prefix, const std::string& name, std::string_view bytes,
+              const std::string& createdNote, const std::string& keptNote = "") {
+        std::string existing;
+        Outcome outcome = createFile(directory, name, bytes, existing);
+        if (outcome == Outcome::created) {
+            report({prefix + name, outcome, createdNote});
+            return;
+        }
+        std::string note = "it was there already";
+        if (existing != name) note += "; the door takes it for " + name;
+        if (!keptNote.empty()) note += "; " + keptNote;
+        report({prefix + existing, outcome, note});
+    }
+
+    // RENEGADE.DAT, made or kept; the directory of the list and the header
+    // screens that it names, when that is one this program can fill.
+    std::optional<std::string> renegadeDat(int dir) {
+        std::string existing;
+        Outcome outcome = createFile(dir, "RENEGADE.DAT", setupRenegadeRecord(setupDataDirDos), existing);
+        if (outcome == Outcome::created) {
+            report({"RENEGADE.DAT", outcome, "points the door at " + std::string(setupDataDirDos)});
+            return std::string(setupDataDirName);
+        }
+        std::string record;
+        try {
+            record = readWholeFile(directory_ + "/" + existing);
+        } catch (const Failure& failure) {
+            report({existing, outcome, "it was there already"});
+            warnings_.push_back(failure.message + "; the door must be able to read it");
+            return std::nullopt;
+        }
+        if (record.size() < setupRenegadeRecordSize) {
+            report({existing, outcome, "it was there already"});
+            warnings_.push_back(existing + " holds " + std::to_string(record.size()) + " bytes, less than the " +
+                                std::to_string(setupRenegadeRecordSize) +
+                                " of a record: the door ends with exit code 100. Move it away and run "
+                                "veltor-setup again.");
+            return std::nullopt;
+        }
+        std::string doorDir = setupRenegadeDoorDir(record);
+        report({existing, outcome, "it was there already; it points the door at " +
+                                       (doorDir.empty() ? std::string("the door's own directory") : doorDir)});
+        if (doorDir.empty()) return std::string();
+        if (setupSameNameNoCase(doorDir, setupDataDirDos) || setupSameNameNoCase(doorDir, "DATA/"))
+            return std::string(setupDataDirName);
+        warnings_.push_back("the list VELTOR.dat and the header screens VELTOR.1 ... belong in " + doorDir +
+                            ", the directory RENEGADE.DAT names; veltor-setup put none there.");
+        return std::nullopt;
+    }
+
+    void dataFiles(int dir, const std::string& dataDir) {
+        FileDescriptor ownData;
+        int data = dir;
+        std::string prefix;
+        if (!dataDir.empty()) {
+            std::optional<std::string> existing = entryNamedNoCase(dir, dataDir);
+            std::string name = existing ? *existing : dataDir;
+            if (!existing) {
+                if (::mkdirat(dir, name.c_str(), 0755) != 0 && errno != EEXIST)
+                    throw Failure{"cannot make the directory " + name + ": " + errnoText(errno)};
+            }
+            ownData = openDirectory(dir, name);
+            data = ownData.get();
+            prefix = name + "/";
+            dataPath_ = directory_ + "/" + name;
+        } else {
+            dataPath_ = directory_;
+        }
+        file(data, prefix, "VELTOR.dat", "", "the list of oneliners, empty", "the list is left as it is");
+        for (const std::string& screen : headerScreensIn(where_.screens))
+            file(data, prefix, screen, readWholeFile(where_.screens + "/" + screen), "a header screen");
+    }
+
+    void instructions(const std::optional<std::string>& dataDir) const {
+        const std::string& type = options_.bbsType;
+        std::string door = setupShellQuote(where_.veltor);
+        std::cout << '\n';
+        if (setupIsLocalType(type)) {
+            std::cout << "BBSTYPE " << type << " is a local logon (no drop file). Run the door with\n"
+                      << "  cd " << setupShellQuote(directory_) << " && " << door << '\n';
+        } else {
+            std::string switches = " /P<directory of the drop file>";
+            if (setupNeedsNodeSwitch(type)) switches += " /N<node>";
+            std::cout << "What to enter on the BBS:\n"
+                      << "  start the door in  " << directory_ << '\n'
+                      << "  command line       " << door << switches << '\n'
+                      << "                     (the drop file's directory: %n on Synchronet, %P on Mystic,\n"
+                      << "                     %I on WWIV, {dropFileDir} on ENiGMA)\n";
+            if (setupNeedsNodeSwitch(type))
+                std::cout << "                     (/N picks DORINFOn.DEF; a host that always writes "
+                             "DORINFO1.DEF needs no /N)\n";
+            else if (type != "DOOR32")
+                std::cout << "                     (add /N<node> for the node's number in the door's log line)\n";
+            std::cout << "  drop file          " << setupDropFileName(type);
+            if (type == "DOOR32") std::cout << " (the caller's socket handle on its line 2 is used as COM1)";
+            std::cout << '\n'
+                      << "  environment        DOOR_LOCAL=none (nobody watches the door's local screen)\n";
+        }
+        if (dataDir) {
+            std::cout << "  bulletin           " << dataPath_ << "/VELTOR.ans (rewritten after every stored line)\n"
+                      << "  permissions        the door's user must be able to write in " << dataPath_ << "\n"
+                      << "                     (it only reads the other files)\n";
+        }
+        std::cout << "Settings for Synchronet, Mystic, WWIV, ENiGMA and other DOOR32.SYS hosts: " << where_.docs
+                  << "/hosts/\n";
+    }
+
+    const SetupOptions& options_;
+    const Locations& where_;
+    std::string directory_;
+    std::string dataPath_;
+    std::vector<std::string> warnings_;
+    int kept_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    SetupParse parse = setupParseArgs(args);
+    std::string types;
+    for (std::string_view word : setupBbsTypes()) {
+        types += ' ';
+        types += word;
+    }
+    if (!parse.error.empty()) {
+        std::cerr << "veltor-setup: " << parse.error << "\n(veltor-setup --help tells how it is used)\n";
+        return 2;
+    }
+    if (parse.options.help) {
+        std::cout << usage << " " << types << '\n';
+        return 0;
+    }
+    try {
+        Locations where = findLocations();
+        return Setup(parse.options, where).run();
+    } catch (const Failure& failure) {
+        std::cout.flush();
+        std::cerr << "veltor-setup: " << failure.message << '\n';
+        return 1;
+    }
+}
