@@ -295,10 +295,12 @@ void idleAtPrompt(benchmark::State& state, Idler who) {
 }
 
 BENCHMARK(catToSocket)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// The door's best of as many runs as cat's: a run that the machine's load
+// interrupts counts as little on either side.
 BENCHMARK_CAPTURE(displayFileToSocket, fossil, false)
-    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(displayFileToSocket, internal, true)
-    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstByte, cat, false)
     ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstByte, door, true)

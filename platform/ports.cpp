@@ -2,6 +2,7 @@
 
 #include "platform/host/host.h"
 #include "platform/pc/fossil.h"
+#include "platform/pc/memory.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
 
@@ -155,7 +156,7 @@ void portOut(std::uint16_t port, std::uint8_t value) {
 namespace {
 
 // Like the processor's INT: flags saved, interrupts off, back after.
-[[gnu::noinline]] void runHandler(InterruptHandler handler, Registers& regs) {
+void runHandler(InterruptHandler handler, Registers& regs) {
     HandlerScope scope;
     currentRegisters = &regs;
     interruptFlag = false;
@@ -172,11 +173,10 @@ void intr(int vector, Registers& regs) {
     // what has arrived.
     if (interruptFlag) boundary();
     InterruptHandler handler = getIntVec(vector);
-    // The resident driver answers its common calls without the handler's
-    // frame (it looks at nothing else meanwhile).
-    if (handler == fossilVector && fossilDriverQuickCall(regs)) return;
     if (handler) runHandler(handler, regs);
 }
+
+std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySegmentOf(block, size); }
 
 Registers& interruptRegisters() { return *currentRegisters; }
 

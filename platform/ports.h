@@ -6,6 +6,7 @@
 // runs the handler of each raised, unmasked IRQ while the flag is set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/bios.h"
@@ -27,6 +28,12 @@ void intr(int vector, Registers& regs);
 // The register record of the software interrupt being served: what a
 // handler installed with setIntVec reads and answers.
 Registers& interruptRegisters();
+
+// The segment of a block of the program's, for a call whose registers name
+// a buffer by segment and offset (ES:DI of the FOSSIL's block functions):
+// offset 0 is the block's first byte. The block must live as long as the
+// program; 0 when no segment is left.
+std::uint16_t segmentOf(std::uint8_t* block, std::size_t size);
 
 // Lets pending interrupts run (the kit's spin loops call it on each turn).
 void platformIdlePoint();

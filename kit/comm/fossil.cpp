@@ -1,5 +1,8 @@
 #include "kit/comm/fossil.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/ports.h"
 
 std::uint16_t fossilPort = 0;
@@ -21,6 +24,11 @@ Registers fossilCall(std::uint8_t function, std::uint8_t al = 0) {
 
 Registers fossilStatus() { return fossilCall(0x03); }
 
+// The block functions name their buffer by segment and offset: blocks go
+// through this buffer of the kit's, whose segment is asked for once.
+std::uint8_t transferBuffer[1024];
+std::uint16_t transferSegment = 0;
+
 } // namespace
 
 void fossilInit() { fossilPort = 0; }
@@ -41,6 +49,35 @@ std::uint8_t fossilSpeedByte(std::uint16_t bps) {
 void fossilSetSpeed(std::uint16_t bps) { fossilCall(0x00, fossilSpeedByte(bps)); }
 
 void fossilSend(std::uint8_t ch) { fossilCall(0x01, ch); }
+
+std::uint16_t fossilWriteBlock(const std::uint8_t* data, std::uint16_t count) {
+    if (transferSegment == 0) transferSegment = segmentOf(transferBuffer, sizeof transferBuffer);
+    count = std::min<std::uint16_t>(count, sizeof transferBuffer);
+    std::memcpy(transferBuffer, data, count);
+    Registers regs;
+    regs.setAh(0x19);
+    regs.cx = count;
+    regs.dx = fossilPort;
+    regs.es = transferSegment;
+    regs.di = 0;
+    intr(fossilInterrupt, regs);
+    // Nothing resident leaves AX as it was: never more than was offered.
+    return std::min(regs.ax, count);
+}
+
+void fossilSendBlock(const std::uint8_t* data, std::size_t count) {
+    while (count > 0) {
+        std::uint16_t offered = static_cast<std::uint16_t>(std::min<std::size_t>(count, sizeof transferBuffer));
+        std::uint16_t taken = fossilWriteBlock(data, offered);
+        data += taken;
+        count -= taken;
+        // A full queue: the next byte waits for room, then blocks go on.
+        if (taken < offered) {
+            fossilSend(*data++);
+            --count;
+        }
+    }
+}
 
 bool fossilReceive(std::uint8_t& ch) {
     ch = 0;

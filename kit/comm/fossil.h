@@ -3,6 +3,7 @@
 // and the line itself are the driver's business.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern std::uint16_t fossilPort;    // 0 = COM1
@@ -13,6 +14,11 @@ constexpr std::uint16_t fossilSignature = 0x1954;
 void fossilInit();
 void fossilSetSpeed(std::uint16_t bps);     // always 8 data bits, no parity, 1 stop bit
 void fossilSend(std::uint8_t ch);           // waits for room
+// Function 19h, write block without waiting: hands over as many of the
+// bytes as the driver's queue takes now; gives that count.
+std::uint16_t fossilWriteBlock(const std::uint8_t* data, std::uint16_t count);
+// All the bytes, in blocks; waits for room as fossilSend does.
+void fossilSendBlock(const std::uint8_t* data, std::size_t count);
 bool fossilReceive(std::uint8_t& ch);       // never waits; ch is 0 when nothing came
 bool fossilCarrier();
 bool fossilCharReady();

@@ -56,6 +56,13 @@ void sendChar(std::uint8_t ch) {
     }
 }
 
+void sendBlock(const std::uint8_t* data, std::size_t length) {
+    switch (commDriver) {
+    case CommDriver::fossilDriver: fossilSendBlock(data, length); break;
+    case CommDriver::internalDriver: uartSendBlock(currentPort, data, length); break;
+    }
+}
+
 void receiveChar(std::uint8_t& ch) {
     switch (commDriver) {
     case CommDriver::fossilDriver: fossilReceive(ch); break;

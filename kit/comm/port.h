@@ -2,6 +2,7 @@
 // FOSSIL driver or to the kit's own UART driver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum class CommDriver : std::uint8_t { fossilDriver = 0, internalDriver = 1 };
@@ -19,6 +20,9 @@ void openPort(std::uint16_t port);
 void closePort();
 void setSpeed(std::uint16_t bps);
 void sendChar(std::uint8_t ch);
+// A run of bytes, in order, as sendChar would send them one by one, handed
+// over in blocks: write blocks to the FOSSIL, ring-fulls to the UART driver.
+void sendBlock(const std::uint8_t* data, std::size_t length);
 void receiveChar(std::uint8_t& ch);
 bool charWaiting();
 bool carrierPresent();

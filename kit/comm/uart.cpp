@@ -48,13 +48,16 @@ bool otherOpenPortOnIrq(std::uint16_t port) {
     return false;
 }
 
+// The bits of `value` with those of `bits` cleared.
+std::uint8_t without(std::uint8_t value, std::uint8_t bits) { return static_cast<std::uint8_t>(value & ~bits); }
+
 void emptyInRing(UartPort& p) {
     p.inWrite = p.inRead = 0;
-    p.portStatus = static_cast<std::uint8_t>((p.portStatus & ~inFull) | inEmpty);
+    p.portStatus = without(p.portStatus, inFull) | inEmpty;
 }
 void emptyOutRing(UartPort& p) {
     p.outWrite = p.outRead = 0;
-    p.portStatus = static_cast<std::uint8_t>((p.portStatus & ~outFull) | outEmpty);
+    p.portStatus = without(p.portStatus, outFull) | outEmpty;
 }
 
 std::uint16_t advance(std::uint16_t index, std::uint16_t size) {
@@ -66,7 +69,7 @@ std::uint16_t advance(std::uint16_t index, std::uint16_t size) {
 // UART report an empty holding register once more if it is still empty.
 void rearmTransmit(std::uint16_t port) {
     std::uint8_t ier = reg(port, uartIer);
-    setReg(port, uartIer, static_cast<std::uint8_t>(ier & ~ierTransmit));
+    setReg(port, uartIer, without(ier, ierTransmit));
     setReg(port, uartIer, ier);
 }
 
@@ -74,7 +77,7 @@ void serveModemStatus(std::uint16_t port, UartPort& p) {
     reg(port, uartMsr);
     std::uint8_t ier = reg(port, uartIer);
     if (p.portStatus & outEmpty)
-        ier &= static_cast<std::uint8_t>(~ierTransmit);
+        ier = without(ier, ierTransmit);
     else
         ier |= ierTransmit;
     setReg(port, uartIer, ier);
@@ -82,7 +85,7 @@ void serveModemStatus(std::uint16_t port, UartPort& p) {
 
 void serveReceive(std::uint16_t port, UartPort& p) {
     std::uint8_t ch = reg(port, uartData);
-    std::uint8_t status = static_cast<std::uint8_t>(p.portStatus & ~inEmpty);
+    std::uint8_t status = without(p.portStatus, inEmpty);
     if (!(status & inFull)) {
         p.inWrite = advance(p.inWrite, p.inSize);
         p.inRing[p.inWrite] = ch;
@@ -99,7 +102,7 @@ void serveTransmit(std::uint16_t port, UartPort& p) {
         setReg(port, uartData, p.outRing[p.outRead]);
         if (p.outRead == p.outWrite) status |= outEmpty;
     }
-    status &= static_cast<std::uint8_t>(~outFull);
+    status = without(status, outFull);
     p.portStatus = status;
     serveModemStatus(port, p);
 }
@@ -128,7 +131,7 @@ bool uartOpen(std::uint16_t port, std::uint16_t inSize, std::uint16_t outSize) {
     if (getIntVec(vector) != uartInterrupt) {
         savedVector[portIrq[port - 1]] = getIntVec(vector);
         setIntVec(vector, uartInterrupt);
-        portOut(picMask, static_cast<std::uint8_t>(portIn(picMask) & ~(1u << portIrq[port - 1])));
+        portOut(picMask, without(portIn(picMask), static_cast<std::uint8_t>(1u << portIrq[port - 1])));
     }
     p.inSize = inSize;
     p.outSize = outSize;
@@ -212,10 +215,31 @@ void uartSend(std::uint16_t port, std::uint8_t ch) {
     p->outWrite = advance(p->outWrite, p->outSize);
     p->outRing[p->outWrite] = ch;
     if (p->outWrite == p->outRead) status |= outFull;
-    status &= static_cast<std::uint8_t>(~outEmpty);
+    status = without(status, outEmpty);
     setReg(port, uartIer, reg(port, uartIer) | ierTransmit);
     p->portStatus = status;
     enableInterrupts();
+}
+
+void uartSendBlock(std::uint16_t port, const std::uint8_t* data, std::size_t length) {
+    UartPort* p = openPortEntry(port);
+    if (!p) return;
+    while (length > 0) {
+        while (p->portStatus & outFull) platformIdlePoint();
+        // As many as the ring takes, then the transmitter armed once for them.
+        disableInterrupts();
+        std::uint8_t status = p->portStatus;
+        while (length > 0 && !(status & outFull)) {
+            p->outWrite = advance(p->outWrite, p->outSize);
+            p->outRing[p->outWrite] = *data++;
+            --length;
+            if (p->outWrite == p->outRead) status |= outFull;
+        }
+        status = without(status, outEmpty);
+        setReg(port, uartIer, reg(port, uartIer) | ierTransmit);
+        p->portStatus = status;
+        enableInterrupts();
+    }
 }
 
 std::uint8_t uartRead(std::uint16_t port) {
@@ -227,7 +251,7 @@ std::uint8_t uartRead(std::uint16_t port) {
     if (!(status & inEmpty)) {
         p->inRead = advance(p->inRead, p->inSize);
         ch = p->inRing[p->inRead];
-        status &= static_cast<std::uint8_t>(~inFull);
+        status = without(status, inFull);
         if (p->inRead == p->inWrite) status |= inEmpty;
         p->portStatus = status;
     }

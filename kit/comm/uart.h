@@ -5,6 +5,7 @@
 // interrupts disabled.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ports.h"
@@ -54,6 +55,9 @@ void uartCloseAll();
 void uartSetLine(std::uint16_t port, std::int32_t bps, std::uint8_t dataBits, char parity,
                  std::uint8_t stopBits);
 void uartSend(std::uint16_t port, std::uint8_t ch);
+// The bytes in order, as uartSend would send them one by one, each time as
+// many as the transmit ring has room for.
+void uartSendBlock(std::uint16_t port, const std::uint8_t* data, std::size_t length);
 std::uint8_t uartRead(std::uint16_t port);
 std::uint16_t uartInputFree(std::uint16_t port);
 bool uartCarrier(std::uint16_t port);

@@ -1,5 +1,6 @@
 #include "kit/core/display.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/comm/port.h"
@@ -83,57 +84,62 @@ void displayFile(std::string_view name) {
     }
 
     // The file is read in blocks and shown in runs: every character still
-    // has its own key check before it is written, and a run is written out
-    // before anything else happens (a key acted on, the more-prompt, the
-    // end), so both sides see the same as with one write per character.
+    // has its own key check before it is written, and the run of checked
+    // characters, block[runStart, at), is written out before anything else
+    // happens (a key acted on, the more-prompt, the end of the block), so
+    // both sides see the same as with one write per character.
     char block[blockSize];
-    std::size_t at = 0, held = 0;
-    char run[maxRun];
-    std::size_t runLength = 0;
+    std::size_t at = 0, held = 0, runStart = 0;
     auto writeRun = [&] {
-        if (runLength > 0) writeText(std::string_view(run, runLength));
-        runLength = 0;
+        if (at > runStart) writeText(std::string_view(block + runStart, at - runStart));
+        runStart = at;
     };
-    auto atEnd = [&] {
-        if (at == held) {
-            held = textReadBlock(file, block, sizeof block);
-            at = 0;
-        }
-        return held == 0;   // the end, or the first Ctrl-Z
+    // The key check before a character; true when the user has aborted the
+    // display (and all is put back).
+    auto aborted = [&] {
+        if (!keyAvailable()) return false;
+        writeRun();
+        char key = getKey();
+        if (key == ctrlS) key = getKey();   // held until any key
+        if (key != ctrlK && key != ctrlC) return false;
+        textClose(file);
+        if (!doorInfo.localMode) purgeOutput();
+        writeLine("");
+        saved.restore();
+        return true;
     };
 
-    bool stopped = false;
+    // Lines are counted while a more-prompt can still come; it comes before
+    // the character that follows the page's last line feed.
+    bool counting = !nonStop && saved.pagePause;
     int lineCount = 1;
-    char last = 0;
-    while (!stopped && !atEnd()) {
-        if (last == '\n') ++lineCount;
-        if (lineCount == linesPerPage + 1 && !nonStop && saved.pagePause) {
+    for (;;) {
+        if (at == held) {
+            writeRun();
+            held = textReadBlock(file, block, sizeof block);
+            at = runStart = 0;
+            if (held == 0) break;   // the end, or the first Ctrl-Z
+        }
+        if (lineCount == linesPerPage + 1) {
             writeRun();
             lineCount = 1;
             char answer = askMore();
-            if (answer == 'S' || answer == 's') stopped = true;
-            else if (answer == 'N' || answer == 'n') nonStop = true;
-        }
-
-        last = block[at++];
-
-        if (keyAvailable()) {
-            writeRun();
-            char key = getKey();
-            if (key == ctrlS) key = getKey();   // held until any key
-            if (key == ctrlK || key == ctrlC) {
-                textClose(file);
-                if (!doorInfo.localMode) purgeOutput();
-                writeLine("");
-                saved.restore();
-                return;
+            if (answer == 'S' || answer == 's') {
+                if (aborted()) return;
+                break;      // one more character read, but not shown
             }
+            if (answer == 'N' || answer == 'n') counting = false;
         }
-        if (!stopped) {
-            run[runLength++] = last;
+        std::size_t runEnd = std::min(held, runStart + maxRun);
+        while (at < runEnd) {
+            char c = block[at];
+            if (aborted()) return;
+            ++at;
+            if (c == '\n' && counting && ++lineCount == linesPerPage + 1) break;
             // Music plays as its sequence ends; what follows waits for it.
-            if (runLength == maxRun || last == musicEnd) writeRun();
+            if (c == musicEnd) break;
         }
+        if (at - runStart == maxRun || block[at - 1] == musicEnd) writeRun();
     }
     writeRun();
 

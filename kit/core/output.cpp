@@ -87,7 +87,7 @@ void outputInit() {
 }
 
 void sendString(std::string_view text) {
-    for (char c : text) sendChar(static_cast<std::uint8_t>(c));
+    sendBlock(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 void writeLocalLine(std::string_view text) { consoleWriteLine(text); }

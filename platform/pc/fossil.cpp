@@ -1,25 +1,28 @@
 #include "platform/pc/fossil.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/host/host.h"
+#include "platform/pc/memory.h"
 
 namespace {
 
 constexpr std::size_t receiveCapacity = 4096;
 constexpr std::size_t transmitCapacity = lineBatchSize;
 constexpr int portCount = 4;
-constexpr std::uint8_t highestFunction = 0x0C;
+constexpr std::uint8_t highestFunction = 0x19;
 constexpr std::uint8_t revision = 5;
 
 struct FossilPort {
     bool active = false;
     bool dtr = false;
-    // What the line said at the last status, valid while lineChangeCount
-    // stays at lineSeen.
-    bool lineKnown = false;
+    // The status word as the last look at the line left it: it stands while
+    // lineChangeCount stays at lineSeen and the queues are as they were.
+    bool statusKnown = false;
     bool lineCarrierSeen = false;
     bool lineGraceSeen = false;
+    std::uint16_t statusWord = 0;
     std::uint32_t lineSeen = 0;
     std::size_t receiveStart = 0, receiveEnd = 0;
     std::size_t transmitLength = 0;
@@ -42,6 +45,7 @@ void pull(int port) {
         p.receiveStart = 0;
     }
     p.receiveEnd += lineReceive(port, p.receive + p.receiveEnd, receiveCapacity - p.receiveEnd);
+    p.statusKnown = false;
 }
 
 [[gnu::noinline]] void handToLine(int port, LineWait wait) {
@@ -50,11 +54,12 @@ void pull(int port) {
         std::size_t taken = lineSend(port, p.transmit, p.transmitLength, wait);
         std::memmove(p.transmit, p.transmit + taken, p.transmitLength - taken);
         p.transmitLength -= taken;
+        p.statusKnown = false;
     }
     if (wait != LineWait::noWait) lineDrain(port, wait);
 }
 
-bool lineUnchanged(const FossilPort& p) { return p.lineKnown && p.lineSeen == lineChangeCount; }
+bool statusStands(const FossilPort& p) { return p.statusKnown && p.lineSeen == lineChangeCount; }
 
 // The status word from the queues and the carrier last seen.
 std::uint16_t statusOf(const FossilPort& p) {
@@ -68,26 +73,21 @@ std::uint16_t statusOf(const FossilPort& p) {
     return s;
 }
 
-std::uint16_t status(int port) {
+// Asks the line what it holds and whether it has carrier, and makes the
+// status word anew.
+[[gnu::noinline]] std::uint16_t lookAtLine(int port) {
     FossilPort& p = ports[port];
-    if (!lineUnchanged(p)) {
-        if (lineAvailable(port)) pull(port);
-        p.lineCarrierSeen = lineCarrier(port);
-        p.lineGraceSeen = lineHangupGrace(port);
-        p.lineSeen = lineChangeCount;
-        p.lineKnown = true;
-    }
-    return statusOf(p);
+    if (lineAvailable(port)) pull(port);
+    p.lineCarrierSeen = lineCarrier(port);
+    p.lineGraceSeen = lineHangupGrace(port);
+    p.lineSeen = lineChangeCount;
+    p.statusWord = statusOf(p);
+    p.statusKnown = true;
+    return p.statusWord;
 }
 
-void queueByte(int port, std::uint8_t b) {
-    FossilPort& p = ports[port];
-    if (p.transmitLength == transmitCapacity) {
-        handToLine(port, LineWait::wait);
-        if (p.transmitLength == transmitCapacity) return;   // line gone while waiting
-    }
-    p.transmit[p.transmitLength++] = b;
-    ++outputCount;
+std::uint16_t status(int port) {
+    return statusStands(ports[port]) ? ports[port].statusWord : lookAtLine(port);
 }
 
 // Bits 7-5 of the line parameters of function 00h.
@@ -96,11 +96,150 @@ long speedOfCode(std::uint8_t al) {
     return speeds[al >> 5];
 }
 
-void setLine(int port, std::uint8_t al) {
+// The functions, one routine each. A caller asks for the status before
+// every character it shows and hands the characters over in blocks, so
+// the interrupt answers the status first and the rest are kept out of its
+// way.
+
+[[gnu::noinline]] void setLineParameters(Registers& r, int port) {
     static const char parities[] = {'N', 'O', 'N', 'E'};
+    std::uint8_t al = r.al();
     lineSetSpeed(port, speedOfCode(al));
     lineSetFrame(port, (al & 0x03) + 5, parities[(al >> 3) & 0x03], (al & 0x04) ? 2 : 1);
+    r.ax = status(port);
 }
+
+[[gnu::noinline]] void transmitWithWait(Registers& r, int port) {
+    FossilPort& p = ports[port];
+    if (p.transmitLength == transmitCapacity) handToLine(port, LineWait::wait);
+    // A line that went while the driver waited takes nothing more.
+    if (p.transmitLength < transmitCapacity) {
+        p.transmit[p.transmitLength++] = r.al();
+        ++outputCount;
+    }
+    r.ax = status(port);
+}
+
+[[gnu::noinline]] void receiveWithWait(Registers& r, int port) {
+    FossilPort& p = ports[port];
+    pull(port);
+    while (!held(p) && lineCarrier(port)) {
+        lineWaitInput(port, 1000);
+        pull(port);
+    }
+    if (held(p)) {
+        r.ax = p.receive[p.receiveStart++];
+    } else {
+        r.ax = 0x8000;      // carrier gone with nothing to read: time-out
+    }
+}
+
+// Only a port with a line answers.
+[[gnu::noinline]] void initialise(Registers& r, int port) {
+    FossilPort& p = ports[port];
+    if (!lineOpen(port)) return;
+    handToLine(port, LineWait::wait);     // a new start loses nothing already sent
+    p.receiveStart = p.receiveEnd = 0;
+    p.active = true;
+    p.dtr = true;
+    lineSetModemControl(port, true, true);
+    r.ax = fossilDriverSignature;
+    r.setBh(revision);
+    r.setBl(highestFunction);
+}
+
+// DTR stays as it is.
+[[gnu::noinline]] void deinitialise(int port) {
+    if (ports[port].active) handToLine(port, LineWait::wait);
+    ports[port].active = false;
+}
+
+// AL 1 raises DTR, 0 lowers it.
+[[gnu::noinline]] void setDtr(const Registers& r, int port) {
+    ports[port].dtr = r.al() != 0;
+    lineSetModemControl(port, ports[port].dtr, true);
+}
+
+// Interrupt 1Ch, 18 ticks a second, 55 ms each.
+void timerTickInformation(Registers& r) {
+    r.setAl(0x1C);
+    r.setAh(18);
+    r.dx = 55;
+}
+
+// AX 1 when the queue had room for AL.
+void transmitNoWait(Registers& r, int port) {
+    FossilPort& p = ports[port];
+    if (p.transmitLength < transmitCapacity) {
+        p.transmit[p.transmitLength++] = r.al();
+        ++outputCount;
+        r.ax = 1;
+    } else {
+        r.ax = 0;
+    }
+}
+
+// The next received byte, left in the queue; FFFFh when there is none.
+[[gnu::noinline]] void peekAhead(Registers& r, int port) {
+    pull(port);
+    const FossilPort& p = ports[port];
+    r.ax = held(p) ? p.receive[p.receiveStart] : 0xFFFF;
+}
+
+// Up to CX received bytes into ES:DI; AX the count.
+[[gnu::noinline]] void readBlock(Registers& r, int port) {
+    FossilPort& p = ports[port];
+    pull(port);
+    std::uint8_t* to = memoryAt(r.es, r.di, r.cx);
+    std::size_t count = to ? std::min<std::size_t>(r.cx, held(p)) : 0;
+    if (count) std::memcpy(to, p.receive + p.receiveStart, count);
+    p.receiveStart += count;
+    r.ax = static_cast<std::uint16_t>(count);
+}
+
+// Up to CX bytes from ES:DI into the transmit queue; AX the count. A queue
+// too full for them first hands what the line takes now to it, without
+// waiting, as a real port would have sent some meanwhile.
+[[gnu::noinline]] void writeBlock(Registers& r, int port) {
+    FossilPort& p = ports[port];
+    const std::uint8_t* from = memoryAt(r.es, r.di, r.cx);
+    std::size_t count = 0;
+    if (from) {
+        if (transmitCapacity - p.transmitLength < r.cx) handToLine(port, LineWait::noWait);
+        count = std::min<std::size_t>(r.cx, transmitCapacity - p.transmitLength);
+        std::memcpy(p.transmit + p.transmitLength, from, count);
+        p.transmitLength += count;
+        outputCount += static_cast<std::uint32_t>(count);
+    }
+    r.ax = static_cast<std::uint16_t>(count);
+}
+
+// Every function but the status. Each may change a queue, the line's
+// state or both: a status after it (its own, or the next call's) looks at
+// them anew.
+[[gnu::noinline]] void answerFunction(Registers& r, int port) {
+    FossilPort& p = ports[port];
+    p.statusKnown = false;
+    switch (r.ah()) {
+    case 0x00: setLineParameters(r, port); break;
+    case 0x01: transmitWithWait(r, port); break;
+    case 0x02: receiveWithWait(r, port); break;
+    case 0x04: initialise(r, port); break;
+    case 0x05: deinitialise(port); break;
+    case 0x06: setDtr(r, port); break;
+    case 0x07: timerTickInformation(r); break;
+    case 0x08: handToLine(port, LineWait::wait); break;     // wait until the queue has gone
+    case 0x09: p.transmitLength = 0; break;                 // discard the transmit queue
+    case 0x0A: p.receiveStart = p.receiveEnd = 0; break;    // discard the receive queue
+    case 0x0B: transmitNoWait(r, port); break;
+    case 0x0C: peekAhead(r, port); break;
+    case 0x18: readBlock(r, port); break;
+    case 0x19: writeBlock(r, port); break;
+    default: break;
+    }
+}
+
+[[gnu::noinline]] void answerFreshStatus(Registers& r, int port) { r.ax = lookAtLine(port); }
 
 }  // namespace
 
@@ -108,125 +247,24 @@ void fossilDriverReset() {
     for (FossilPort& p : ports) {
         p.active = false;
         p.dtr = false;
-        p.lineKnown = false;
+        p.statusKnown = false;
         p.receiveStart = p.receiveEnd = 0;
         p.transmitLength = 0;
     }
     outputCount = 0;
 }
 
-namespace {
-
-// Every function but the two the kit calls for each character it shows.
-[[gnu::noinline]] void otherFunction(Registers& r, int port) {
-    FossilPort& p = ports[port];
-    switch (r.ah()) {
-    case 0x00:      // set line parameters
-        setLine(port, r.al());
-        r.ax = status(port);
-        break;
-    case 0x02:      // receive with wait
-        pull(port);
-        while (!held(p) && lineCarrier(port)) {
-            lineWaitInput(port, 1000);
-            pull(port);
-        }
-        if (held(p)) {
-            r.ax = p.receive[p.receiveStart++];
-        } else {
-            r.ax = 0x8000;      // carrier gone with nothing to read: time-out
-        }
-        break;
-    case 0x04:      // initialise: only a port with a line answers
-        if (!lineOpen(port)) break;
-        handToLine(port, LineWait::wait);     // a new start loses nothing already sent
-        p.receiveStart = p.receiveEnd = 0;
-        p.active = true;
-        p.dtr = true;
-        lineSetModemControl(port, true, true);
-        r.ax = fossilDriverSignature;
-        r.setBh(revision);
-        r.setBl(highestFunction);
-        break;
-    case 0x05:      // deinitialise; DTR stays as it is
-        if (p.active) handToLine(port, LineWait::wait);
-        p.active = false;
-        break;
-    case 0x06:      // DTR: AL 1 raises, 0 lowers
-        p.dtr = r.al() != 0;
-        lineSetModemControl(port, p.dtr, true);
-        break;
-    case 0x07:      // timer tick: interrupt 1Ch, 18 ticks a second, 55 ms each
-        r.setAl(0x1C);
-        r.setAh(18);
-        r.dx = 55;
-        break;
-    case 0x08:      // wait until the transmit queue has gone
-        handToLine(port, LineWait::wait);
-        break;
-    case 0x09:      // discard the transmit queue
-        p.transmitLength = 0;
-        break;
-    case 0x0A:      // discard the receive queue
-        p.receiveStart = p.receiveEnd = 0;
-        break;
-    case 0x0B:      // transmit without waiting: AX 1 when taken
-        if (p.transmitLength < transmitCapacity) {
-            p.transmit[p.transmitLength++] = r.al();
-            ++outputCount;
-            r.ax = 1;
-        } else {
-            r.ax = 0;
-        }
-        break;
-    case 0x0C:      // look at the next received byte, FFFFh when none
-        pull(port);
-        r.ax = held(p) ? p.receive[p.receiveStart] : 0xFFFF;
-        break;
-    default:
-        break;
-    }
-    // A byte taken or the queue emptied leaves room for what the line holds:
-    // the next status asks the line again.
-    p.lineKnown = false;
-}
-
-}  // namespace
-
+// While nothing has changed, the status costs a look at two words.
 void fossilDriverInterrupt(Registers& r) {
     if (r.dx >= portCount) return;      // no such port: nothing answers
     int port = r.dx;
-    switch (r.ah()) {
-    case 0x01:      // transmit with wait
-        queueByte(port, r.al());
-        r.ax = status(port);
-        break;
-    case 0x03:      // status
-        r.ax = status(port);
-        break;
-    default:
-        otherFunction(r, port);
-        break;
+    if (r.ah() != 0x03) {
+        answerFunction(r, port);
+    } else if (statusStands(ports[port])) {
+        r.ax = ports[port].statusWord;
+    } else {
+        answerFreshStatus(r, port);
     }
-}
-
-bool fossilDriverQuickCall(Registers& r) {
-    unsigned port = r.dx;
-    if (port >= portCount) return false;
-    FossilPort& p = ports[port];
-    if (!lineUnchanged(p)) return false;
-    std::uint16_t ax = r.ax;
-    if ((ax >> 8) == 0x01) {
-        std::size_t length = p.transmitLength;
-        if (length == transmitCapacity) return false;
-        p.transmit[length] = static_cast<std::uint8_t>(ax);
-        p.transmitLength = length + 1;
-        ++outputCount;
-    } else if ((ax >> 8) != 0x03) {
-        return false;
-    }
-    r.ax = statusOf(p);
-    return true;
 }
 
 void fossilDriverService(bool handOutput) {

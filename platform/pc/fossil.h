@@ -2,7 +2,10 @@
 // interface): AH the function, DX the port (0 = COM1), answers in AX. It
 // keeps a receive queue and a transmit queue per port between the program
 // and the port's host line, and answers the activation call (04h) with the
-// signature 1954h only for a port that has a line.
+// signature 1954h only for a port that has a line. Functions 00h-0Ch, and
+// the block transfers 18h (read) and 19h (write), which move CX bytes
+// between the queue and the buffer at ES:DI without waiting and give the
+// count moved in AX.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +29,6 @@ constexpr std::uint16_t fossilStatusAlways = 0x0008;
 void fossilDriverReset();
 // The handler on vector 14h: reads and answers the registers of the call.
 void fossilDriverInterrupt(Registers& regs);
-// The two functions the kit calls for every character it shows, transmit
-// (01h) while the queue has room and status (03h), answered from the queues
-// alone while nothing has changed on the line since the last status; false
-// when the handler must answer. It touches nothing but the driver's own
-// state, so intr may call it in the handler's place.
-bool fossilDriverQuickCall(Registers& regs);
-
 // After the host lines were read: received bytes into the receive queues
 // of active ports, and with handOutput queued output handed to the lines as
 // far as they take it now.

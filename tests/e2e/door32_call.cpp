@@ -16,25 +16,6 @@ const std::string listPrefix = " |08\xFE |07";
 const std::string oldList = listPrefix + "first!\r\n";
 const std::string header = "\x1b[1;33mTHE WALL OF LINES\x1b[0m\r\n";
 
-// What the sysop's terminal was sent, as text: escape sequences and blanks
-// left out (the console draws by differences).
-std::string squeezed(std::string_view drawn) {
-    std::string text;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i] == '\x1b' && i + 1 < drawn.size() && drawn[i + 1] == '[') {
-            i += 2;
-            while (i < drawn.size() && !(drawn[i] >= 0x40 && drawn[i] <= 0x7E)) ++i;
-        } else if (drawn[i] != ' ') {
-            text += drawn[i];
-        }
-    }
-    return text;
-}
-
-// The information screen's line as the sysop's terminal shows it: UTF-8.
-bool drawnOnTerminal(const DoorProcess& door, std::string_view text) {
-    return squeezed(door.sysopOutput()).find(squeezed(text)) != std::string::npos;
-}
 
 class Door32Call : public testing::Test {
 protected:
@@ -88,9 +69,9 @@ TEST_F(Door32Call, TheHandedOverSocketIsTheCallersLine) {
                                   "             Temps: 58", "              Port: 1", "            Usager: JAMES COYLE",
                                   "            Niveau: 255", "         # de node: 3", "      Logiciel....: DOOR32",
                                   "Fichier Utilis\xC3\xA9...: DOOR32.SYS"}) {
-            EXPECT_TRUE(drawnOnTerminal(door, shown)) << shown;
+            EXPECT_TRUE(sysopTerminalShows(door, shown)) << shown;
         }
-        EXPECT_TRUE(drawnOnTerminal(door, "Removing fossil..."));
+        EXPECT_TRUE(sysopTerminalShows(door, "Removing fossil..."));
     }
 }
 
@@ -123,9 +104,9 @@ TEST_F(Door32Call, HostsThatKeepTheCallerOnStandardInputAndOutput) {
         DoorProcess door(s);
         door.sendStray("keys the BBS reads itself");
         storeALine(door, std::string("hello from ") + c.host);
-        EXPECT_TRUE(drawnOnTerminal(door, c.timeShown)) << c.timeShown;
-        EXPECT_TRUE(drawnOnTerminal(door, c.nodeShown)) << c.nodeShown;
-        EXPECT_TRUE(drawnOnTerminal(door, "             Local: FALSE"));
+        EXPECT_TRUE(sysopTerminalShows(door, c.timeShown)) << c.timeShown;
+        EXPECT_TRUE(sysopTerminalShows(door, c.nodeShown)) << c.nodeShown;
+        EXPECT_TRUE(sysopTerminalShows(door, "             Local: FALSE"));
         if (c.strayFd >= 0) {
             EXPECT_EQ(door.strayUnread(), "keys the BBS reads itself");
             EXPECT_EQ(door.straySent(), "");

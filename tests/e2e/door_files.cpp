@@ -104,7 +104,9 @@ TEST_F(ReadOnlyInputs, EachDropFileAndRenegadeDatReadOnly) {
     }
     struct stat bulletin{};
     ASSERT_EQ(stat(dir_.file("DATA/VELTOR.ans").c_str(), &bulletin), 0);
-    if (geteuid() == 0) EXPECT_EQ(bulletin.st_uid, unprivilegedUid) << "the door ran as nobody";
+    if (geteuid() == 0) {
+        EXPECT_EQ(bulletin.st_uid, unprivilegedUid) << "the door ran as nobody";
+    }
 }
 
 TEST(DoorCommandLine, SwitchesAloneShowAHeaderAtRandom) {

@@ -66,7 +66,9 @@ TEST(LocalConcurrency, SixteenNodesStoringAtOnceLoseNothing) {
     }
     for (int n = 0; n < nodes; ++n) {
         ASSERT_TRUE(doors[n]->waitExit(30000));
-        if (!isKilled(n)) EXPECT_EQ(doors[n]->exitCode(), 0) << "node " << n + 1;
+        if (!isKilled(n)) {
+            EXPECT_EQ(doors[n]->exitCode(), 0) << "node " << n + 1;
+        }
     }
 
     auto expectNineNewLines = [&] {

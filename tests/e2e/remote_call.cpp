@@ -23,25 +23,6 @@ std::string doorSys(const std::string& port) {
                   "100\r\n0\r\n\r\n\r\n60\r\nGR\r\n";
 }
 
-// What the sysop's terminal was sent, as text: the console draws by
-// differences and moves the cursor over blanks, so escape sequences and
-// blanks are left out on both sides of a comparison.
-std::string squeezed(std::string_view drawn) {
-    std::string text;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i] == '\x1b' && i + 1 < drawn.size() && drawn[i + 1] == '[') {
-            i += 2;
-            while (i < drawn.size() && !(drawn[i] >= 0x40 && drawn[i] <= 0x7E)) ++i;
-        } else if (drawn[i] != ' ') {
-            text += drawn[i];
-        }
-    }
-    return text;
-}
-
-bool drawnOnTerminal(const DoorProcess& door, std::string_view text) {
-    return squeezed(door.sysopOutput()).find(squeezed(text)) != std::string::npos;
-}
 
 enum class Backend { fossil, internal };
 
@@ -127,7 +108,7 @@ TEST_P(RemoteCall, CallerOnASocketStoresALine) {
 
     EXPECT_EQ(dir_.read("VELTOR.dat"), oldList + listPrefix + "Hello from |12afar\r\n");
     EXPECT_EQ(dir_.read("VELTOR.ans"), header + oldList + listPrefix + "Hello from |12afar\r\n");
-    EXPECT_TRUE(drawnOnTerminal(door, "Removing fossil..."));
+    EXPECT_TRUE(sysopTerminalShows(door, "Removing fossil..."));
     EXPECT_EQ(door.callerOutput().find("Removing"), std::string::npos);
 }
 
@@ -202,7 +183,7 @@ TEST_P(RemoteCallFossil, CallerOnAPtyOfTheBbs) {
     EXPECT_EQ(dir_.read("VELTOR.dat"), oldList + listPrefix + "from a pty\r\n");
     EXPECT_TRUE(DoorProcess::isNormalMode(door.callerTerminalModes()))
         << "the caller's pty is back in its normal mode";
-    EXPECT_TRUE(drawnOnTerminal(door, "Removing fossil..."));
+    EXPECT_TRUE(sysopTerminalShows(door, "Removing fossil..."));
 }
 
 TEST_P(RemoteCallFossil, PortWithoutALineWarnsAndGoesOn) {
@@ -216,9 +197,9 @@ TEST_P(RemoteCallFossil, PortWithoutALineWarnsAndGoesOn) {
     DoorProcess door(s);
     ASSERT_TRUE(door.waitExit(20000));
     EXPECT_EQ(door.exitCode(), 2);
-    EXPECT_TRUE(drawnOnTerminal(door, "An error with the Fossil Driver as occured. Add INTERNAL"))
+    EXPECT_TRUE(sysopTerminalShows(door, "An error with the Fossil Driver as occured. Add INTERNAL"))
         << door.sysopOutput();
-    EXPECT_TRUE(drawnOnTerminal(door, "in the config file VELTOR.CFG."));
+    EXPECT_TRUE(sysopTerminalShows(door, "in the config file VELTOR.CFG."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RemoteCallFossil, testing::Values(Backend::fossil),

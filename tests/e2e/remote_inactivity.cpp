@@ -16,20 +16,6 @@ const std::string oldList = listPrefix + "first!\r\n";
 const std::string oldBulletin = "old bulletin\r\n";
 const std::string message = "*** Inactive too long, back to BBS ***";
 
-// Text without escape sequences and blanks: the sysop's terminal is drawn by
-// differences, with cursor moves over blanks.
-std::string withoutBlanks(std::string_view drawn) {
-    std::string text;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i] == '\x1b' && i + 1 < drawn.size() && drawn[i + 1] == '[') {
-            i += 2;
-            while (i < drawn.size() && !(drawn[i] >= 0x40 && drawn[i] <= 0x7E)) ++i;
-        } else if (drawn[i] != ' ') {
-            text += drawn[i];
-        }
-    }
-    return text;
-}
 
 class RemoteInactivity : public testing::TestWithParam<bool> {
 protected:
@@ -72,7 +58,7 @@ TEST_P(RemoteInactivity, ASilentCallerIsLetGo) {
     EXPECT_GT(waited, 1.5);
     EXPECT_LT(waited, 5.0);
     EXPECT_TRUE(door.callerScreen().contains(message)) << door.callerScreen().text();
-    EXPECT_NE(withoutBlanks(door.sysopOutput()).find(withoutBlanks(message)), std::string::npos)
+    EXPECT_NE(withoutEscapesAndBlanks(door.sysopOutput()).find(withoutEscapesAndBlanks(message)), std::string::npos)
         << "the sysop is told too";
     EXPECT_EQ(dir_.read("VELTOR.dat"), oldList);
     EXPECT_EQ(dir_.read("VELTOR.ans"), oldBulletin);

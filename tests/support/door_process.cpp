@@ -481,3 +481,20 @@ void ScratchDir::copyFrom(const std::string& sourceDir) const {
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
 }
+
+std::string withoutEscapesAndBlanks(std::string_view drawn) {
+    std::string text;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i] == '\x1b' && i + 1 < drawn.size() && drawn[i + 1] == '[') {
+            i += 2;
+            while (i < drawn.size() && !(drawn[i] >= 0x40 && drawn[i] <= 0x7E)) ++i;
+        } else if (drawn[i] != ' ') {
+            text += drawn[i];
+        }
+    }
+    return text;
+}
+
+bool sysopTerminalShows(const DoorProcess& door, std::string_view text) {
+    return withoutEscapesAndBlanks(door.sysopOutput()).find(withoutEscapesAndBlanks(text)) != std::string::npos;
+}

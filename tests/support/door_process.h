@@ -139,6 +139,14 @@ private:
     std::string sysopOutput_, callerOutput_, stdout_, stderr_;
 };
 
+// What a terminal was sent, as text: escape sequences and blanks left out.
+// The console draws by differences and moves the cursor over blanks, so a
+// comparison leaves them out on both sides.
+std::string withoutEscapesAndBlanks(std::string_view drawn);
+
+// True when the sysop's terminal was sent `text` (UTF-8), compared as above.
+bool sysopTerminalShows(const DoorProcess& door, std::string_view text);
+
 // A scratch directory for one test, removed with everything in it at the end.
 class ScratchDir {
 public:

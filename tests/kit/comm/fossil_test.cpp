@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "kit/comm/port.h"
+#include "platform/pc/memory.h"
 #include "platform/ports.h"
 #include "support/host_fixture.h"
 
@@ -16,14 +19,26 @@ std::vector<Registers> calls;
 std::uint16_t statusAnswer = 0;      // AX after function 03h
 std::uint16_t activateAnswer = 0x1954;
 std::uint8_t receiveAnswer = 0;
+// The most a write block (19h) takes; -1 leaves AX as it came, as when
+// nothing resident answers.
+int blockRoom = 0;
+std::string handedOver;     // the bytes of transmits (01h) and of the blocks taken
 
 void recordingFossil() {
     Registers& regs = interruptRegisters();
     calls.push_back(regs);
     switch (regs.ah()) {
+    case 0x01: handedOver += static_cast<char>(regs.al()); break;
     case 0x02: regs.ax = receiveAnswer; break;
     case 0x03: regs.ax = statusAnswer; break;
     case 0x04: regs.ax = activateAnswer; break;
+    case 0x19:
+        if (blockRoom >= 0) {
+            regs.ax = std::min<std::uint16_t>(regs.cx, static_cast<std::uint16_t>(blockRoom));
+            if (const std::uint8_t* bytes = memoryAt(regs.es, regs.di, regs.ax))
+                handedOver.append(reinterpret_cast<const char*>(bytes), regs.ax);
+        }
+        break;
     default: break;
     }
 }
@@ -43,6 +58,8 @@ protected:
         statusAnswer = 0;
         activateAnswer = 0x1954;
         receiveAnswer = 0;
+        blockRoom = 0;
+        handedOver.clear();
         setIntVec(fossilInterrupt, recordingFossil);
     }
 };
@@ -166,6 +183,49 @@ TEST_F(FossilTest, OpenPortReleasesThePreviousPortFirst) {
     EXPECT_EQ(calls[2].al(), 0xFF);
     EXPECT_EQ(calls[3].al(), 0xA3);
     EXPECT_EQ(currentPort, 1) << "closePort keeps the port";
+}
+
+// A run goes to the driver in write blocks; when the driver takes less than
+// a block, the next byte waits for room with a transmit, and the blocks go
+// on from the byte after it. Nothing is lost, nothing is sent twice, and a
+// driver that answers nothing does not hold the sender.
+TEST_F(FossilTest, SendBlockHandsTheRunOverInBlocksAndWaitsOnlyWhenTheDriverIsFull) {
+    std::string run;
+    for (int i = 0; i < 3000; ++i) run += static_cast<char>(i % 253);
+    struct Case {
+        const char* what;
+        int room;                  // blockRoom
+        std::size_t runLength;
+        bool allBlocks;            // no transmit needed
+    } cases[] = {
+        {"the driver takes every block", 0xFFFF, 3000, true},
+        {"a run shorter than a block", 0xFFFF, 200, true},
+        {"the driver takes 100 of each block", 100, 3000, false},
+        {"the driver's queue is full every time", 0, 50, false},
+        {"nothing resident", -1, 3000, true},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        handedOver.clear();
+        blockRoom = c.room;
+        fossilPort = 2;
+        std::string sent = run.substr(0, c.runLength);
+        fossilSendBlock(reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size());
+        if (c.room >= 0) {
+            EXPECT_EQ(handedOver, sent) << c.what;
+        }
+        int transmits = 0, blocks = 0;
+        for (const Registers& r : calls) {
+            EXPECT_EQ(r.dx, 2) << c.what;
+            if (r.ah() == 0x01) ++transmits;
+            if (r.ah() == 0x19) ++blocks;
+        }
+        EXPECT_EQ(transmits + blocks, static_cast<int>(calls.size())) << c.what;
+        EXPECT_EQ(transmits == 0, c.allBlocks) << c.what;
+        if (c.allBlocks) {
+            EXPECT_LE(blocks, static_cast<int>(c.runLength / 1000 + 1)) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/system.h"
+#include "support/fossil_spy.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"
 #include "support/line_settings.h"
@@ -31,12 +32,10 @@ std::string screenText() {
 
 void watchingFossil() {
     Registers& regs = interruptRegisters();
-    switch (regs.ah()) {
-    case 0x01: sentToCaller += static_cast<char>(regs.al()); break;
-    case 0x05: screenAtRelease = screenText(); break;
-    default: break;
-    }
+    Registers before = regs;
+    if (regs.ah() == 0x05) screenAtRelease = screenText();
     residentFossil();
+    sentToCaller += fossilBytesTaken(before, regs);
 }
 
 const std::string listPrefix = " |08\xFE |07";

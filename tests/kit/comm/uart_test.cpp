@@ -131,6 +131,25 @@ TEST_F(UartTest, OutputReachesTheCallerWholeThroughTheSmallRing) {
     EXPECT_EQ(callerReceives(), text);
 }
 
+// A run several rings long, handed over a ring-full at a time; a closed
+// port takes nothing.
+TEST_F(UartTest, BlockReachesTheCallerWholeThroughTheSmallRing) {
+    std::string text;
+    for (int i = 0; i < 5 * outBufferSize + 3; ++i) text += static_cast<char>(i * 3);
+    uartSendBlock(1, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    settle();
+    EXPECT_EQ(callerReceives(), "") << "COM1 not open yet";
+
+    openCom1();
+    uartSendBlock(1, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    uartSend(1, '!');
+    uartWaitSent(1);
+    EXPECT_TRUE(uartPort[0].portStatus & outEmpty);
+    EXPECT_EQ(portIn(com1 + 1) & 0x02, 0) << "transmit interrupt off once drained";
+    settle();
+    EXPECT_EQ(callerReceives(), text + "!");
+}
+
 TEST_F(UartTest, PurgeEmptiesTheRingsItNames) {
     openCom1();
     callerSends("abc");

@@ -19,6 +19,7 @@
 #include "kit/screen/video.h"
 #include "platform/console.h"
 #include "platform/ports.h"
+#include "support/fossil_spy.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"
 
@@ -197,9 +198,10 @@ InterruptHandler fossilDriver = nullptr;
 std::string fossilCalls;
 void fossilSpy() {
     Registers& r = interruptRegisters();
-    if (r.ah() == 0x01) fossilCalls += static_cast<char>(r.al());
+    Registers before = r;
     if (r.ah() == 0x09) fossilCalls += "<purge>";
     fossilDriver();
+    fossilCalls += fossilBytesTaken(before, r);
 }
 
 class RemoteDisplayTest : public RemoteKitTest {
@@ -237,6 +239,50 @@ TEST_F(RemoteDisplayTest, CallersCtrlCStopsAndThrowsAwayWhatWasNotSent) {
     EXPECT_FALSE(rowShows("Line 24"));
     EXPECT_TRUE(pagePauseOn);
     EXPECT_FALSE(localAnsi);
+}
+
+// Every character the caller gets has had its own key check (a status call)
+// before it went to the driver, and the checked characters go over in
+// blocks, not one call each.
+TEST_F(RemoteDisplayTest, EachCharacterIsCheckedForAKeyAndRunsGoInBlocks) {
+    std::string art;
+    for (int i = 0; art.size() < 20000; ++i)
+        art += "\x1b[1;3" + std::to_string(i % 8) + "m\xdb\xdb line " + std::to_string(i) + "\r\n";
+    art += "\x1b[MFcde\x0e after the music";
+    writeFile("ART.ANS", art);
+    static std::vector<std::string> calls;      // "" a status call, else the bytes a call took
+    calls.clear();
+    fossilDriver = getIntVec(0x14);
+    setIntVec(0x14, [] {
+        Registers& r = interruptRegisters();
+        Registers before = r;
+        fossilDriver();
+        std::string taken = fossilBytesTaken(before, r);
+        if (before.ah() == 0x03) calls.emplace_back();
+        else if (!taken.empty()) calls.push_back(taken);
+    });
+    displayFile("ART");
+    setIntVec(0x14, fossilDriver);
+
+    // Up to the file's last character (the colour reset follows it).
+    std::size_t checks = 0, transmitCalls = 0;
+    std::string shown;
+    bool eachChecked = true;
+    for (const std::string& call : calls) {
+        if (shown.size() >= art.size()) break;
+        if (call.empty()) {
+            ++checks;
+            continue;
+        }
+        shown += call;
+        ++transmitCalls;
+        eachChecked = eachChecked && checks >= shown.size();
+    }
+    EXPECT_EQ(shown.substr(0, art.size()), art);
+    EXPECT_TRUE(eachChecked);
+    EXPECT_EQ(checks, art.size()) << "one check per character";
+    EXPECT_LT(transmitCalls, art.size() / 100);
+    EXPECT_EQ(callerReceives(), art + "\x1b[0;37m");
 }
 
 TEST_F(RemoteDisplayTest, CallerGetsTheFileUnchangedThenTheDefaultColour) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/pc/memory.h"
 #include "platform/ports.h"
 #include "support/com1_line.h"
 
@@ -14,6 +15,19 @@ Registers call(std::uint8_t function, std::uint16_t port = 0, std::uint8_t al = 
     Registers r;
     r.setAh(function);
     r.setAl(al);
+    r.dx = port;
+    intr(0x14, r);
+    return r;
+}
+
+// A block transfer (18h, 19h) of count bytes at segment:offset.
+Registers blockCall(std::uint8_t function, std::uint16_t segment, std::uint16_t offset,
+                    std::uint16_t count, std::uint16_t port = 0) {
+    Registers r;
+    r.setAh(function);
+    r.cx = count;
+    r.es = segment;
+    r.di = offset;
     r.dx = port;
     intr(0x14, r);
     return r;
@@ -32,6 +46,7 @@ TEST_F(FossilDriverTest, SignatureOnlyForAPortWithALine) {
         EXPECT_EQ(r.ax == fossilDriverSignature, c.answers) << c.port;
         if (c.answers) {
             EXPECT_EQ(r.bh(), 5) << "revision";
+            EXPECT_EQ(r.bl(), 0x19) << "the highest function: write block";
         }
     }
 }
@@ -89,6 +104,70 @@ TEST_F(FossilDriverTest, PurgeInputAndTransmitWithoutWait) {
     call(0x03);
     call(0x0A);
     EXPECT_EQ(call(0x03).ah() & 0x01, 0) << "receive queue discarded";
+}
+
+// More than the transmit queue holds, offered in one write block after
+// another: each takes what fits and says how much in AX; what it took goes
+// out whole and in order, from the offset named in DI.
+TEST_F(FossilDriverTest, WriteBlockTakesWhatFitsAndLosesNothing) {
+    call(0x04);
+    static std::uint8_t buffer[65535];
+    for (std::size_t i = 0; i < sizeof buffer; ++i) buffer[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    std::uint16_t segment = memorySegmentOf(buffer, sizeof buffer);
+    std::uint16_t offset = 5;     // the first bytes are not part of it
+    std::size_t sent = 0, total = 60000, calls = 0;
+    while (sent < total && calls < 100) {
+        auto rest = static_cast<std::uint16_t>(total - sent);
+        Registers r = blockCall(0x19, segment, static_cast<std::uint16_t>(offset + sent), rest);
+        EXPECT_LE(r.ax, rest);
+        EXPECT_EQ(r.es, segment) << "ES:DI are left as they were";
+        EXPECT_EQ(r.di, offset + sent);
+        sent += r.ax;
+        ++calls;
+    }
+    EXPECT_EQ(sent, total);
+    EXPECT_GT(calls, 1u) << "a queue-full at most per call";
+    call(0x08);
+    EXPECT_EQ(peerReceives(), std::string(reinterpret_cast<char*>(buffer) + offset, total));
+}
+
+TEST_F(FossilDriverTest, ReadBlockGivesWhatHasArrivedUpToCx) {
+    call(0x04);
+    static std::uint8_t buffer[16];
+    std::uint16_t segment = memorySegmentOf(buffer, sizeof buffer);
+    peerSends("hello");
+    EXPECT_EQ(call(0x03).ah() & 0x01, 0x01);
+    Registers first = blockCall(0x18, segment, 2, 3);
+    EXPECT_EQ(first.ax, 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer) + 2, 3), "hel");
+    Registers rest = blockCall(0x18, segment, 0, 10);
+    EXPECT_EQ(rest.ax, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 2), "lo");
+    EXPECT_EQ(call(0x03).ah() & 0x01, 0) << "nothing left to read";
+    EXPECT_EQ(blockCall(0x18, segment, 0, 10).ax, 0) << "no wait";
+}
+
+// A buffer the driver cannot reach moves nothing.
+TEST_F(FossilDriverTest, BlockOutsideMemoryOrPortMovesNothing) {
+    call(0x04);
+    static std::uint8_t buffer[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    std::uint16_t segment = memorySegmentOf(buffer, sizeof buffer);
+    peerSends("in");
+    struct Case {
+        const char* what;
+        std::uint8_t function;
+        std::uint16_t segment, offset, count;
+    } cases[] = {
+        {"write past the block's end", 0x19, segment, 4, 5},
+        {"write from an unknown segment", 0x19, 0x0040, 0, 4},
+        {"write nothing", 0x19, segment, 0, 0},
+        {"read into an unknown segment", 0x18, 0x0040, 0, 4},
+        {"read past the block's end", 0x18, segment, 7, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(blockCall(c.function, c.segment, c.offset, c.count).ax, 0) << c.what;
+    call(0x08);
+    EXPECT_EQ(peerReceives(), "");
+    EXPECT_EQ(call(0x03).ah() & 0x01, 0x01) << "the received bytes are still there";
 }
 
 }  // namespace
