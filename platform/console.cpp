@@ -110,7 +110,7 @@ void updateExitSequence(int height) {
     int rows = drawn.rows < height ? drawn.rows : height;
     for (int row = rows; row >= 1 && last == 0; --row)
         for (int column = 0; column < consoleColumns; ++column) {
-            std::size_t at = (std::size_t(row - 1) * videoColumns + column) * 2;
+            std::size_t at = (std::size_t(row - 1) * videoColumns + std::size_t(column)) * 2;
             if (!blankCell(drawn.cells[at], drawn.cells[at + 1])) {
                 last = row;
                 break;

@@ -238,7 +238,7 @@ int paramCount() { return static_cast<int>(params.size()) - 1; }
 
 std::string paramStr(int index) {
     if (index < 0 || index >= static_cast<int>(params.size())) return "";
-    return params[index];
+    return params[static_cast<std::size_t>(index)];
 }
 
 std::string getEnv(std::string_view name) { return hostEnv(name); }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on a Debian machine, when it is missing.
+# Installs what the build and the tests need on a Debian machine, when it is
+# missing: the compilers (clang with its libFuzzer runtime for the fuzz
+# targets), the build tools and the test libraries.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
+packages=(cmake g++ make ninja-build pkg-config clang libclang-rt-14-dev
+          libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

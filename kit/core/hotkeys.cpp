@@ -24,8 +24,8 @@ constexpr int highestHotkeyScanCode = 50;
 // The Alt-letter keys of the PC keyboard's three letter rows, by scan code.
 constexpr std::array<char, highestHotkeyScanCode + 1> hotkeyLetters = [] {
     std::array<char, highestHotkeyScanCode + 1> letters{};
-    auto row = [&](int first, const char* keys) {
-        for (int i = 0; keys[i] != 0; ++i) letters[first + i] = keys[i];
+    auto row = [&](std::size_t first, const char* keys) {
+        for (std::size_t i = 0; keys[i] != 0; ++i) letters[first + i] = keys[i];
     };
     row(16, "QWERTYUIOP");
     row(30, "ASDFGHJKL");
@@ -81,8 +81,9 @@ void registerHotkeys() {
 }
 
 void setHotkey(char letter, HotkeyHandler handler, std::string_view name) {
-    int index = letterIndex(letter);
-    if (index < 0) return;
+    int letterAt = letterIndex(letter);
+    if (letterAt < 0) return;
+    auto index = static_cast<std::size_t>(letterAt);
     hotkeyHandlers[index] = handler;
     if (name.empty())
         hotkeyNames[index].reset();
@@ -93,8 +94,8 @@ void setHotkey(char letter, HotkeyHandler handler, std::string_view name) {
 void dispatchHotkey(std::uint8_t& scanCode) {
     if (scanCode > highestHotkeyScanCode) return;
     int index = letterIndex(hotkeyLetters[scanCode]);
-    if (index < 0 || hotkeyHandlers[index] == nullptr) return;
-    hotkeyHandlers[index]();
+    if (index < 0 || hotkeyHandlers[static_cast<std::size_t>(index)] == nullptr) return;
+    hotkeyHandlers[static_cast<std::size_t>(index)]();
     scanCode = 0;
 }
 
@@ -173,7 +174,7 @@ void showHelp() {
     consoleWriteLine("");
     writeHelpKey("UP: ", "Temps + 2");
     writeHelpKey("DW: ", "Temps - 2");
-    for (int i = 0; i < letterCount; ++i) {
+    for (std::size_t i = 0; i < letterCount; ++i) {
         if (!hotkeyNames[i]) continue;
         writeHelpKey(std::string("ALT-") + static_cast<char>('A' + i) + ":  ", *hotkeyNames[i]);
     }

@@ -171,7 +171,7 @@ void ansiGotoFromText(const String& text) {
     int rowDigits = 0;
     int row = readCount(text, 2, 1, rowDigits);
     // The column starts after exactly one separator.
-    std::size_t columnPosition = 3 + rowDigits;
+    std::size_t columnPosition = 3 + static_cast<std::size_t>(rowDigits);
     int column = 1;
     if (columnPosition < text.size()) column = readCount(text, columnPosition, 1);
     moveCursor(column, row);

@@ -1,6 +1,7 @@
 #include "kit/screen/music.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/dos.h"
@@ -34,9 +35,11 @@ char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Whole milliseconds, cut toward zero.
+// Whole milliseconds, cut toward zero. Dots multiply a note's time without
+// bound; past what an int counts, the note is held that long.
 int wholeMs(double ms) {
-    return static_cast<int>(std::trunc(ms));
+    constexpr int longestMs = std::numeric_limits<int>::max();
+    return ms >= longestMs ? longestMs : static_cast<int>(std::trunc(ms));
 }
 
 // The decimal number at `position`, in 16-bit arithmetic; the position is

@@ -63,7 +63,7 @@ constexpr char32_t codePointOf(int byte) {
 
 constexpr std::array<Utf8Glyph, 256> makeTable() {
     std::array<Utf8Glyph, 256> table{};
-    for (int b = 0; b < 256; ++b) table[b] = encode(codePointOf(b));
+    for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = encode(codePointOf(b));
     return table;
 }
 

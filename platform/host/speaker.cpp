@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -97,7 +98,7 @@ void renderUntil(std::int64_t atMs) {
             }
             buffer[n++] = speaker.phase < 0.5 ? wavHigh : wavLow;
             speaker.phase += step;
-            speaker.phase -= static_cast<long>(speaker.phase);
+            speaker.phase -= std::floor(speaker.phase);
         }
         if (pwrite(speaker.wavFd, buffer.data(), n, static_cast<off_t>(wavHeaderBytes + speaker.samples)) !=
             static_cast<ssize_t>(n)) {

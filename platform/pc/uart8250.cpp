@@ -138,7 +138,7 @@ std::uint8_t uart8250Read(int index, int reg) {
     bool dlab = u.lcr & uartLcrDlab;
     switch (reg) {
     case uartRegData: {
-        if (dlab) return u.divisor & 0xFF;
+        if (dlab) return static_cast<std::uint8_t>(u.divisor & 0xFF);
         std::uint8_t b = u.rbr;
         if (u.dataReady) {
             u.dataReady = false;
@@ -148,7 +148,7 @@ std::uint8_t uart8250Read(int index, int reg) {
         return b;
     }
     case uartRegIer:
-        return dlab ? u.divisor >> 8 : u.ier;
+        return dlab ? static_cast<std::uint8_t>(u.divisor >> 8) : u.ier;
     case uartRegIir: {
         std::uint8_t cause = pendingCause(u);
         if (cause == 0x02) u.threPending = false;
@@ -218,9 +218,9 @@ void uart8250Write(int index, int reg, std::uint8_t value) {
         std::uint8_t old = u.mcr;
         u.mcr = value & 0x1F;
         if (u.mcr & uartMcrOut2) {
-            uart8250OutTwoSet |= 1u << index;
+            uart8250OutTwoSet |= static_cast<std::uint8_t>(1u << index);
         } else {
-            uart8250OutTwoSet &= ~(1u << index);
+            uart8250OutTwoSet &= static_cast<std::uint8_t>(~(1u << index));
         }
         if ((old ^ u.mcr) & (uartMcrDtr | uartMcrRts)) {
             lineSetModemControl(index, u.mcr & uartMcrDtr, u.mcr & uartMcrRts);
@@ -240,7 +240,7 @@ std::uint8_t uart8250Requests() {
     std::uint8_t requests = 0;
     for (int i = 0; i < uartModelCount; ++i) {
         const Uart& u = uarts[i];
-        if ((u.mcr & uartMcrOut2) && pendingCause(u) != 0x01) requests |= 1u << uartModelIrq[i];
+        if ((u.mcr & uartMcrOut2) && pendingCause(u) != 0x01) requests |= static_cast<std::uint8_t>(1u << uartModelIrq[i]);
     }
     return requests;
 }

@@ -13,7 +13,7 @@ bool inside(int column, int row) {
 }
 
 std::size_t offsetOf(int column, int row) {
-    return (std::size_t(row) * videoColumns + column) * 2;
+    return (std::size_t(row) * videoColumns + static_cast<std::size_t>(column)) * 2;
 }
 
 }  // namespace

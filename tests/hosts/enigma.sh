@@ -24,8 +24,8 @@
 # telnet client: header, a typed line, VELTOR.dat and VELTOR.ans, back at the
 # menu. The entries: stdio with DOOR.SYS and with DORINFO1.DEF, socket with
 # DOOR.SYS through env, socket through sh with the door's end line in a
-# file, a fixed header; DOOR32.SYS in both modes and the door's utf8 option
-# when the door has them. Then a hang-up in the middle of a call in each I/O
+# file, a fixed header, DOOR32.SYS in both modes, and the door's utf8 option
+# with the entry's encoding utf8. Then a hang-up in the middle of a call in each I/O
 # mode (the door must end within 5 s and the node must be free for the next
 # call), two callers at once, and a caller on a UTF-8 terminal. Four probe
 # entries record what ENiGMA hands a door (descriptors, environment, drop
@@ -140,51 +140,17 @@ entries=(
     "2 veltorDorinfoStdio dorinfo-stdio DORINFO stdio RBBS"
     "3 veltorDoorSysSocket doorsys-socket DOOR socket DOORSYS"
 )
-# DOOR32.SYS, once the door reads it: a door that does not know the type
-# says "Invalid parameter" about it.
-door_reads_door32() {
-    local d
-    d=$(mktemp -d)
-    cp -r "$top/demo/." "$d/"
-    printf 'BBSTYPE DOOR32\r\n' > "$d/VELTOR.CFG"
-    (cd "$d" && DOOR_LOCAL=none timeout 10 "$veltor" 1 < /dev/null 2>&1) | grep -q "Invalid parameter"
-    local unknown=$?
-    rm -rf "$d"
-    [ $unknown != 0 ]
-}
-if door_reads_door32; then
-    say "the door reads DOOR32.SYS: its entries are called too"
-    entries+=("4 veltorDoor32Stdio door32-stdio DOOR32 stdio DOOR32"
-        "5 veltorDoor32Socket door32-socket DOOR32 socket DOOR32")
-else
-    say "the door does not read DOOR32.SYS: no DOOR32 entries"
-fi
+# DOOR32.SYS in both modes.
+entries+=("4 veltorDoor32Stdio door32-stdio DOOR32 stdio DOOR32"
+    "5 veltorDoor32Socket door32-socket DOOR32 socket DOOR32")
 # With a header argument: that header, always.
 entries+=("6 veltorDoorSysHeader2 doorsys-header2 DOOR stdio DOORSYS")
 # Socket mode through sh, with the door's end line for the log kept in a
 # file (in socket mode its standard error is a terminal nobody reads).
 entries+=("8 veltorDoorSysSocketLog doorsys-socket-log DOOR socket DOORSYS")
-# The door's UTF-8 option, once it has one (a door without it says
-# 'unknown option "utf8"'): the door speaks UTF-8 and ENiGMA reads it as
+# The door's UTF-8 option: the door speaks UTF-8 and ENiGMA reads it as
 # UTF-8 (the entry's encoding), translating for each caller.
-door_has_utf8() {
-    local d
-    d=$(mktemp -d)
-    cp -r "$top/demo/." "$d/"
-    printf 'BBSTYPE DOORSYS\r\n' > "$d/VELTOR.CFG"
-    printf 'COM1:\r\n' > "$d/DOOR.SYS"
-    (cd "$d" && DOOR_COM1=stdio,utf8 DOOR_LOCAL=none timeout 10 "$veltor" 1 < /dev/null 2>&1 >/dev/null) |
-        grep -q 'unknown option "utf8"'
-    local unknown=$?
-    rm -rf "$d"
-    [ $unknown != 0 ]
-}
-if door_has_utf8; then
-    say "the door has the utf8 port option: its entry is called too"
-    entries+=("7 veltorDoorSysUtf8 doorsys-utf8 DOOR stdio DOORSYS")
-else
-    say "the door has no utf8 port option: no entry for it"
-fi
+entries+=("7 veltorDoorSysUtf8 doorsys-utf8 DOOR stdio DOORSYS")
 
 door_json() { # key menu dir droptype io
     local args env extra=""
@@ -220,8 +186,9 @@ for e in "${entries[@]}"; do
     make_door_dir "$doors/$dir" "$bbstype"
     spec_doors+="$(door_json "$key" "$menu" "$dir" "$droptype" "$io"),"
 done
-# The probes: P1 stdio with DOOR32.SYS and P2 socket with DOOR.SYS; P3 (stdio,
-# DORINFO) and P4 (socket, DOOR.SYS) wait for the hang-up.
+# The probes: P1 stdio with DOOR32.SYS, P2 socket with DOOR.SYS and P5 socket
+# with DOOR32.SYS; P3 (stdio, DORINFO) and P4 (socket, DOOR.SYS) wait for the
+# hang-up.
 probe_json() { # key menu droptype io mode
     local p=-1
     [ "$4" = socket ] && p='{srvPort}'
@@ -230,6 +197,7 @@ probe_json() { # key menu droptype io mode
 }
 spec_doors+="$(probe_json P1 probeStdio DOOR32 stdio done),"
 spec_doors+="$(probe_json P2 probeSocket DOOR socket done),"
+spec_doors+="$(probe_json P5 probeDoor32Socket DOOR32 socket done),"
 spec_doors+="$(probe_json P3 probeStdioHangup DORINFO stdio wait),"
 spec_doors+="$(probe_json P4 probeSocketHangup DOOR socket wait)"
 
@@ -417,13 +385,10 @@ utf8_caller() { # key dir stored
 # Without the option, the caller's UTF-8 is stored as it came.
 utf8_caller 1 doorsys-stdio ""
 # With it, as CP437 (0x82 and 0xAB).
-for e in "${entries[@]}"; do
-    read -r key _ dir _ <<< "$e"
-    [ "$dir" = doorsys-utf8 ] && utf8_caller "$key" "$dir" 'Caf\x82 \xab'
-done
+utf8_caller 7 doorsys-utf8 'Caf\x82 \xab'
 
 # The probes: what ENiGMA hands a door.
-for p in "P1 probeStdio" "P2 probeSocket"; do
+for p in "P1 probeStdio" "P2 probeSocket" "P5 probeDoor32Socket"; do
     read -r key name <<< "$p"
     python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$key" x --probe \
         > "$work/$name.txt" 2>&1 || say "  probe $name: $(tail -1 "$work/$name.txt")"
@@ -441,6 +406,10 @@ for d in "$work"/probe-*; do
     for f in "$d"/drop/*; do
         [ -f "$f" ] || continue
         say "    drop file ${f##*/}: $(wc -l < "$f") lines, $(grep -c $'\r$' "$f") ending in CR LF"
+        case "${f##*/}" in
+        [Dd][Oo][Oo][Rr]32.[Ss][Yy][Ss])
+            say "      comm type $(sed -n '1s/\r$//p' "$f"), handle $(sed -n '2s/\r$//p' "$f")" ;;
+        esac
     done
     if [ -f "$d/signals.txt" ]; then
         say "    after the hang-up: $(awk 'NR == 1 { t = $2 } NR == 2 { if ($1 == "no") print "no signal in 20 s"; else printf "%s %.0f ms after the probe was ready\n", $1, ($2 - t) * 1000 }' "$d/signals.txt")"

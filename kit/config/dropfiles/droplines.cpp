@@ -6,7 +6,7 @@
 
 std::string_view DropLines::line(int n) const {
     if (n < 1 || n > static_cast<int>(lines.size())) return {};
-    return lines[n - 1].view();
+    return lines[static_cast<std::size_t>(n - 1)].view();
 }
 
 std::string dropFilePathFor(std::string_view fileName) {

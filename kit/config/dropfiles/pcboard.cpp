@@ -18,7 +18,7 @@ struct PcboardRecord {
     std::uint8_t bytes[recordSize] = {};
 
     std::string_view text(int offset, int length) const {
-        return std::string_view(reinterpret_cast<const char*>(bytes) + offset, length);
+        return std::string_view(reinterpret_cast<const char*>(bytes) + offset, static_cast<std::size_t>(length));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,13 @@ TEST_F(MusicTest, OutOfRangeAndUnknownCommands) {
         // No digits after L: the next character is the next command.
         {"LC", {{1048, 437, 62}}},
     });
+}
+
+TEST_F(MusicTest, DotsPastAnyCountOfMillisecondsHoldTheNoteAsLongAsACount) {
+    // A key typed meanwhile keeps the test host from taking the note for a hang.
+    testKeyboardTypeAt(1, "x");
+    Played p = play("T1L1E" + std::string(40, '.'));
+    EXPECT_EQ(p.notes, (std::vector<Note>{{1320, std::numeric_limits<int>::max(), 30000}}));
 }
 
 TEST_F(MusicTest, SettingsCarryOverBetweenSequences) {
