@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "support/door_process.h"
+#include "support/remote_door.h"
 
 namespace {
-
-std::string doorSys() {
-    return "COM1:\r\n0\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nFar Away\r\n\r\n\r\n\r\n\r\n"
-           "100\r\n0\r\n\r\n\r\n60\r\nGR\r\n";
-}
 
 // The lines of standard error that are end lines.
 std::vector<std::string> endLines(const std::string& standardError) {
@@ -103,7 +99,7 @@ TEST(EndReasons, OneLineOnStandardErrorForEachKindOfEnd) {
         s.captureStderr = true;
         if (c.remote) {
             dir.write("VELTOR.CFG", "BBSTYPE DOORSYS\r\n");
-            dir.write("DOOR.SYS", doorSys());
+            dir.write("DOOR.SYS", remoteDoorSys());
             s.caller = CallerLine::stdioSocket;
         }
         c.prepare(dir);
@@ -124,7 +120,7 @@ TEST(EndReasons, NoEndLineWhenStandardErrorIsTheCallersLine) {
     ScratchDir dir;
     dir.copyFrom(VELTOR_SOURCE_DIR "/demo");
     dir.write("VELTOR.CFG", "BBSTYPE DOORSYS\r\n");
-    dir.write("DOOR.SYS", doorSys());
+    dir.write("DOOR.SYS", remoteDoorSys());
     DoorSpec s;
     s.directory = dir.path();
     s.args = {"1"};

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "support/door_process.h"
+#include "support/remote_door.h"
 
 namespace {
 
@@ -17,18 +18,6 @@ const std::string oldList = listPrefix + "first!\r\n" + listPrefix + "second\r\n
 const std::string oldBulletin = "old bulletin\r\n";
 const std::string header =
     "\x1b[1;33mTHE WALL OF LINES\x1b[0m\r\n\x1b[0;36mcyan under it\x1b[0m\r\n";
-
-std::string doorSys(const std::string& port) {
-    return port + "\r\n0\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nFar Away\r\n\r\n\r\n\r\n\r\n"
-                  "100\r\n0\r\n\r\n\r\n60\r\nGR\r\n";
-}
-
-
-enum class Backend { fossil, internal };
-
-std::string backendName(const testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::fossil ? "Fossil" : "Internal";
-}
 
 // A BBS directory for one call: the door's files in the current directory
 // (RENEGADE.DAT names an empty directory), one header screen.
@@ -39,7 +28,7 @@ protected:
         std::string cfg = "BBSTYPE DOORSYS\r\nBBSNAME Far Hills BBS\r\n";
         if (GetParam() == Backend::internal) cfg += "INTERNAL\r\n";
         dir_.write("VELTOR.CFG", cfg);
-        dir_.write("DOOR.SYS", doorSys("COM1:"));
+        dir_.write("DOOR.SYS", remoteDoorSys("COM1:"));
         dir_.write("VELTOR.dat", oldList);
         dir_.write("VELTOR.ans", oldBulletin);
         dir_.write("VELTOR.1", header);

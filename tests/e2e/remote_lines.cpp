@@ -15,6 +15,7 @@
 #include <string>
 
 #include "support/door_process.h"
+#include "support/remote_door.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ using namespace std::string_literals;
 const std::string listPrefix = " |08\xFE |07";
 const std::string oldList = listPrefix + "first!\r\n";
 const std::string oldBulletin = "old bulletin\r\n";
-
-std::string doorSys() {
-    return "COM1:\r\n0\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nFar Away\r\n\r\n\r\n\r\n\r\n"
-           "100\r\n0\r\n\r\n\r\n60\r\nGR\r\n";
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -88,12 +84,6 @@ private:
     std::string received_;
 };
 
-enum class Backend { fossil, internal };
-
-std::string backendName(const testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::fossil ? "Fossil" : "Internal";
-}
-
 class RemoteLines : public testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
@@ -101,7 +91,7 @@ protected:
         std::string cfg = "BBSTYPE DOORSYS\r\nBBSNAME Far Hills BBS\r\n";
         if (GetParam() == Backend::internal) cfg += "INTERNAL\r\n";
         dir_.write("VELTOR.CFG", cfg);
-        dir_.write("DOOR.SYS", doorSys());
+        dir_.write("DOOR.SYS", remoteDoorSys());
         dir_.write("VELTOR.dat", oldList);
         dir_.write("VELTOR.ans", oldBulletin);
         dir_.write("VELTOR.1", "\x1b[1;33mTHE WALL OF LINES\x1b[0m\r\n");
