@@ -57,8 +57,8 @@ struct FlagScope {
 void serviceLines() {
     lastServiceMs = hostMilliseconds();
     inputArrived = linesPoll() || inputArrived;
-    fossilDriverService(true);
-    uart8250Service(true);
+    fossilDriverService();
+    uart8250Service();
 }
 
 void deliverInterrupts() {

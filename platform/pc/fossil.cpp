@@ -34,7 +34,6 @@ struct FossilPort {
 };
 
 FossilPort ports[portCount];
-std::uint32_t outputCount = 0;
 
 std::size_t held(const FossilPort& p) { return p.receiveEnd - p.receiveStart; }
 
@@ -117,7 +116,6 @@ long speedOfCode(std::uint8_t al) {
     // A line that went while the driver waited takes nothing more.
     if (p.transmitLength < transmitCapacity) {
         p.transmit[p.transmitLength++] = r.al();
-        ++outputCount;
     }
     r.ax = status(port);
 }
@@ -174,7 +172,6 @@ void transmitNoWait(Registers& r, int port) {
     FossilPort& p = ports[port];
     if (p.transmitLength < transmitCapacity) {
         p.transmit[p.transmitLength++] = r.al();
-        ++outputCount;
         r.ax = 1;
     } else {
         r.ax = 0;
@@ -211,7 +208,6 @@ void transmitNoWait(Registers& r, int port) {
         count = std::min<std::size_t>(r.cx, transmitCapacity - p.transmitLength);
         std::memcpy(p.transmit + p.transmitLength, from, count);
         p.transmitLength += count;
-        outputCount += static_cast<std::uint32_t>(count);
     }
     r.ax = static_cast<std::uint16_t>(count);
 }
@@ -253,7 +249,6 @@ void fossilDriverReset() {
         p.receiveStart = p.receiveEnd = 0;
         p.transmitLength = 0;
     }
-    outputCount = 0;
 }
 
 // While nothing has changed, the status costs a look at two words.
@@ -269,10 +264,10 @@ void fossilDriverInterrupt(Registers& r) {
     }
 }
 
-void fossilDriverService(bool handOutput) {
+void fossilDriverService() {
     for (int port = 0; port < portCount; ++port) {
         if (!lineIsOpen(port)) continue;
-        if (handOutput) handToLine(port, LineWait::noWait);
+        handToLine(port, LineWait::noWait);
         // Only an active port takes input: the UART may be the one reading the line.
         if (ports[port].active) pull(port);
     }
@@ -291,8 +286,6 @@ bool fossilDriverOutputPending() {
     }
     return false;
 }
-
-std::uint32_t fossilDriverOutputCount() { return outputCount; }
 
 void fossilDriverFlushAtExit() {
     for (int port = 0; port < portCount; ++port) handToLine(port, LineWait::atExit);

@@ -30,11 +30,10 @@ void fossilDriverReset();
 // The handler on vector 14h: reads and answers the registers of the call.
 void fossilDriverInterrupt(Registers& regs);
 // After the host lines were read: received bytes into the receive queues
-// of active ports, and with handOutput queued output handed to the lines as
-// far as they take it now.
-void fossilDriverService(bool handOutput);
+// of active ports, and queued output handed to the lines as far as they
+// take it now.
+void fossilDriverService();
 bool fossilDriverInputWaiting();
 bool fossilDriverOutputPending();
-std::uint32_t fossilDriverOutputCount();
 // The end of the program: the queues to the lines, waiting a little.
 void fossilDriverFlushAtExit();

@@ -27,7 +27,6 @@ struct Uart {
 };
 
 Uart uarts[uartModelCount];
-std::uint32_t outputCount = 0;
 
 void resetUart(Uart& u) {
     u.rbr = 0;
@@ -117,7 +116,6 @@ std::uint8_t uart8250OutTwoSet = 0;
 
 void uart8250Reset() {
     for (Uart& u : uarts) resetUart(u);
-    outputCount = 0;
     uart8250OutTwoSet = 0;
 }
 
@@ -189,7 +187,6 @@ void uart8250Write(int index, int reg, std::uint8_t value) {
         }
         u.threPending = false;
         if (!transmitterFree(u)) return;    // overwrites a byte that never left: lost
-        ++outputCount;
         if (lineIsOpen(index)) u.transmit[u.transmitLength++] = value;     // else sent into the void
         // Sent on at once: the holding register is empty again unless the queue is full.
         if (transmitterFree(u) && (u.ier & 0x02)) u.threPending = true;
@@ -245,10 +242,10 @@ std::uint8_t uart8250Requests() {
     return requests;
 }
 
-void uart8250Service(bool handOutput) {
+void uart8250Service() {
     for (int i = 0; i < uartModelCount; ++i) {
         if (!uarts[i].touched) continue;
-        if (handOutput) handToLine(i, LineWait::noWait);
+        handToLine(i, LineWait::noWait);
         feed(i);
         refreshModem(i);
     }
@@ -273,8 +270,6 @@ bool uart8250OutputPending() {
     }
     return false;
 }
-
-std::uint32_t uart8250OutputCount() { return outputCount; }
 
 void uart8250FlushAtExit() {
     for (int i = 0; i < uartModelCount; ++i) {

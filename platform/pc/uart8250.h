@@ -37,17 +37,14 @@ extern std::uint8_t uart8250OutTwoSet;
 inline bool uart8250MayRequest() { return uart8250OutTwoSet != 0; }
 
 // After the host lines were read: received bytes into empty receive
-// buffers, modem status brought up to date, and with handOutput queued
-// output handed to the lines as far as they take it now.
-void uart8250Service(bool handOutput);
+// buffers, modem status brought up to date, and queued output handed to
+// the lines as far as they take it now.
+void uart8250Service();
 // A transmitter holds a full queue that its line has not taken.
 bool uart8250TransmitBlocked();
 // Waits until the lines have taken the full queues (or lost the carrier).
 void uart8250WaitTransmit();
 bool uart8250OutputPending();
-// Counts the bytes written to the transmit registers, so a caller can tell
-// whether output flows.
-std::uint32_t uart8250OutputCount();
 // The end of the program: the queues to the lines, waiting a little.
 void uart8250FlushAtExit();
 
