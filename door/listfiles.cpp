@@ -75,6 +75,15 @@ void copyText(TextFile& from, TextFile& to) {
     if (!tail.empty() && tail != "\r\n") textWrite(to, "\r\n");
 }
 
+// The names "VELTOR.?" matches, as the DOS search finds them: the header
+// screens a draw chooses from.
+std::uint8_t headerCount() {
+    std::uint8_t count = 0;
+    SearchRec rec;
+    for (bool found = findFirst(joined(doorDir, "VELTOR.?"), faArchive, rec); found; found = findNext(rec)) ++count;
+    return count;
+}
+
 }  // namespace
 
 void listFilesInit() {
@@ -114,13 +123,38 @@ void chooseHeader() {
         headerExt = paramStr(1);
         return;
     }
-    std::uint8_t headerCount = 0;
-    SearchRec rec;
-    for (bool found = findFirst(joined(doorDir, "VELTOR.?"), faArchive, rec); found; found = findNext(rec))
-        ++headerCount;
     randomize();
-    std::uint32_t r = random(headerCount);
+    std::uint32_t r = random(headerCount());
     headerExt = std::to_string(r + 1);
+}
+
+void chooseHeaderOfBulletin() {
+    std::uint8_t count = headerCount();
+    TextFile bulletin;
+    if (textTryReset(bulletin, bulletinFileName()) == 0) {
+        std::string start;
+        char block[8192];
+        while (std::size_t n = textReadBlock(bulletin, block, sizeof block)) {
+            start.append(block, n);
+            if (start.size() > 1024 * 1024) break;
+        }
+        textClose(bulletin);
+        for (int n = 1; n <= count; ++n) {
+            TextFile header;
+            if (textTryReset(header, joined(joined(doorDir, "VELTOR."), std::to_string(n))) != 0) continue;
+            std::string bytes;
+            while (std::size_t got = textReadBlock(header, block, sizeof block)) bytes.append(block, got);
+            textClose(header);
+            // As the bulletin holds it: ended with a line end.
+            if (!bytes.empty() && !bytes.ends_with("\r\n")) bytes += "\r\n";
+            if (start.starts_with(bytes)) {
+                headerExt = std::to_string(n);
+                return;
+            }
+        }
+    }
+    randomize();
+    headerExt = std::to_string(random(count) + 1);
 }
 
 int readList() {
@@ -133,14 +167,22 @@ int readList() {
     return count;
 }
 
-void storeOneliner(std::string_view text) {
-    String name = listFileName();
-    std::deque<std::string> kept = lastLines(name, listLimit - 1);
+std::vector<std::string> readListLines(std::size_t keep) {
+    std::deque<std::string> kept = lastLines(listFileName(), keep);
+    return {std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end())};
+}
+
+void writeListLines(const std::vector<std::string>& lines) {
     TextFile file;
-    textReplace(file, name);
-    for (const std::string& line : kept) textWriteLine(file, line);
-    textWriteLine(file, joined(listPrefix, text));
+    textReplace(file, listFileName());
+    for (const std::string& line : lines) textWriteLine(file, line);
     textClose(file);
+}
+
+void storeOneliner(std::string_view text) {
+    std::vector<std::string> lines = readListLines(listLimit - 1);
+    lines.push_back(joined(listPrefix, text));
+    writeListLines(lines);
 }
 
 void rebuildBulletin(std::string_view bulletinName) {
@@ -157,19 +199,4 @@ void rebuildBulletin(std::string_view bulletinName) {
     copyText(list, bulletin);
     textClose(list);
     textClose(bulletin);
-}
-
-void storeAndPublish(std::string_view text) {
-    // The lock is on the directory of the files, which stays while they are
-    // replaced: a lock on the list itself would let the next node in on the
-    // new list while this one still writes the bulletin.
-    FileLock lock;
-    fileLockExclusive(lock, doorDir.empty() ? std::string_view(".") : doorDir.view());
-    // Under the lock no other store is under way: a replacement left beside
-    // either file was a store that was killed.
-    textRemoveStaleReplacements(listFileName());
-    textRemoveStaleReplacements(bulletinFileName());
-    storeOneliner(text);
-    rebuildBulletin(bulletinFileName());
-    fileUnlock(lock);
 }

@@ -5,6 +5,7 @@
 #include "door/credit.h"
 #include "door/listfiles.h"
 #include "door/pipecodes.h"
+#include "door/store.h"
 #include "kit/core/door.h"
 #include "kit/screen/video.h"
 #include "platform/dos.h"

@@ -12,6 +12,23 @@ bool isDigit(char c, char highest) {
 
 }  // namespace
 
+long pipeCodeValue(std::string_view text, std::size_t pos, String& numberText) {
+    char first = pos + 1 < text.size() ? text[pos + 1] : '\0';
+    char second = pos + 2 < text.size() ? text[pos + 2] : '\0';
+    if (isDigit(first, '3')) numberText = std::string_view(&first, 1);
+    if (isDigit(second, '9')) numberText += second;
+    // Read as a 16-bit integer; digits beyond its range read as 0.
+    long value = 0;
+    for (char c : numberText.view()) {
+        value = value * 10 + (c - '0');
+        if (value > 32767) {
+            value = 0;
+            break;
+        }
+    }
+    return value;
+}
+
 void pipeWrite(std::string_view text) {
     // The digits of the latest code: a code whose first digit is missing
     // reuses them.
@@ -23,26 +40,14 @@ void pipeWrite(std::string_view text) {
             ++pos;
             continue;
         }
-        char first = pos + 1 < text.size() ? text[pos + 1] : '\0';
-        char second = pos + 2 < text.size() ? text[pos + 2] : '\0';
-        if (isDigit(first, '3')) numberText = std::string_view(&first, 1);
-        if (isDigit(second, '9')) numberText += second;
-        // Read as a 16-bit integer; digits beyond its range read as 0.
-        long value = 0;
-        for (char c : numberText.view()) {
-            value = value * 10 + (c - '0');
-            if (value > 32767) {
-                value = 0;
-                break;
-            }
-        }
+        long value = pipeCodeValue(text, pos, numberText);
         // A background number above 15 has no colour; setBackground leaves
         // such a code without effect.
         if (value < 16)
             setForeground(static_cast<int>(value));
         else
             setBackground(static_cast<int>(value - 16));
-        pos += 3;
+        pos += pipeCodeLength;
     }
 }
 

@@ -1,0 +1,39 @@
+// The one way the wall changes. The door's store, veltor-wall's edits and
+// the merge of lines from other boards all go through wallRebuild, so that
+// the list's rules and what is built from the list live in one place:
+//
+//   wallRebuild([&](WallChange& change) {
+//       change.lines.push_back(...);            // or erase, or leave alone
+//       change.log.push_back(...);              // what the log records
+//   });
+//
+// Under an exclusive lock on the list's directory (the lock every node's
+// store takes) it clears what killed stores left, reads the list as it is
+// now, lets the change edit it, keeps the last nine lines, replaces the
+// list and then the bulletin whole (each written beside its old file and
+// moved into place), then what EXPORT turns on, and appends the change's
+// entries to the log. A change that sets `rewrite` false leaves every file
+// but the log as it is.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/walllog.h"
+
+struct WallChange {
+    // The list, oldest line first, each line as stored: code page 437, pipe
+    // codes untranslated, no line end.
+    std::vector<std::string> lines;
+    bool rewrite = true;
+    std::vector<WallLogEntry> log;
+};
+
+void wallRebuild(const std::function<void(WallChange&)>& change);
+
+// The door's store of the line the caller typed (not empty): listPrefix and
+// the text become the last line of the list as it is under the lock (other
+// nodes may have stored lines meanwhile), and the log records who posted it.
+void storeAndPublish(std::string_view text);
