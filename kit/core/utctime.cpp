@@ -27,13 +27,20 @@ std::string utcTimeText(std::int64_t time) {
     sys_days day = floor<days>(at);
     year_month_day date{day};
     hh_mm_ss clock{at - day};
-    auto two = [](long n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); };
     int y = int(date.year());
-    std::string year = y >= 0 && y <= 9999 ? std::to_string(y) : "0000";
-    while (year.size() < 4) year.insert(0, "0");
-    return year + "-" + two(unsigned(date.month())) + "-" + two(unsigned(date.day())) + "T" +
-           two(clock.hours().count()) + ":" + two(clock.minutes().count()) + ":" +
-           two(static_cast<long>(clock.seconds().count())) + "Z";
+    if (y < 0 || y > 9999) y = 0;
+    // Filled in place, digits from the right of each field.
+    char text[] = "0000-00-00T00:00:00Z";
+    auto put = [&text](std::size_t end, long value, int width) {
+        for (int i = 0; i < width; ++i, value /= 10) text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(3, y, 4);
+    put(6, long(unsigned(date.month())), 2);
+    put(9, long(unsigned(date.day())), 2);
+    put(12, long(clock.hours().count()), 2);
+    put(15, long(clock.minutes().count()), 2);
+    put(18, long(clock.seconds().count()), 2);
+    return text;
 }
 
 bool utcParseTime(std::string_view text, std::int64_t& time) {
