@@ -234,3 +234,5 @@ void portsInit() {
 }
 
 bool portsHandOverLine(int port, int handle) { return lineHandOver(port, handle); }
+
+void portsLineSpeaksUtf8(int port) { lineSpeaksUtf8(port); }

@@ -47,3 +47,6 @@ void portsInit();
 // commands are dropped from the line's input unless the setting asks for
 // ",telnet" or ",raw". True when the descriptor was taken.
 bool portsHandOverLine(int port, int handle);
+// A drop file says the caller's terminal speaks UTF-8: the port's line
+// takes the ",utf8" option, whatever its setting says.
+void portsLineSpeaksUtf8(int port);

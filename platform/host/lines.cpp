@@ -30,6 +30,7 @@ constexpr std::int64_t hangupGraceMs = 1000;
 struct HandOver {
     bool marked = false;
     int fd = -1;
+    bool utf8 = false;
 };
 
 HostLine lines[lineCount];
@@ -63,6 +64,7 @@ LineSetting settingOf(int port) {
     const std::string& text = settingTexts[port];
     LineSetting s = lineParseSetting(handOver.fd >= 0 ? "fd:" + std::to_string(handOver.fd) + lineSettingOptions(text) : text);
     s.handedOver = handOver.marked;
+    if (handOver.utf8) s.utf8 = true;
     return s;
 }
 
@@ -388,6 +390,10 @@ bool lineHandOver(int port, int handle) {
     handOvers[port].fd = open ? handle : -1;
     registerSettingFds();
     return open;
+}
+
+void lineSpeaksUtf8(int port) {
+    if (port >= 0 && port < lineCount && !lines[port].tried) handOvers[port].utf8 = true;
 }
 
 bool lineOpen(int port) {

@@ -29,6 +29,9 @@ void linesInit(const std::array<std::string, lineCount>& settings);
 // ",telnet" (full telnet handling) or ",raw" (none). True when the
 // descriptor was taken.
 bool lineHandOver(int port, int handle);
+// A drop file says the caller's terminal speaks UTF-8: the line takes the
+// ",utf8" option when it opens, whatever its setting says.
+void lineSpeaksUtf8(int port);
 
 // Opens the port's line on first use; true when the port has one.
 bool lineOpen(int port);
