@@ -317,7 +317,7 @@ void lineInput(String& text, int maxLen, bool showField) {
 
     writeLine("");
 
-    if (text.view().find(';') != std::string_view::npos) {
+    if (!doorInfo.stackingOff && text.view().find(';') != std::string_view::npos) {
         stackedInput = text;
         text = popStackedInput();
         text.truncate(limit);

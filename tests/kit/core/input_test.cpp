@@ -312,6 +312,20 @@ TEST_F(InputTest, F1InsertsASemicolonThatSplitsTheLine) {
     EXPECT_EQ(stackedInput.str(), "cd");
 }
 
+TEST_F(InputTest, StackingOffKeepsSemicolonsInTheLine) {
+    doorInfo.stackingOff = true;
+    testKeyboardType("Hi; how");
+    testKeyboardExtended(59);     // the sysop's F1 is a ";" too
+    testKeyboardType(" are you\r");
+    String text;
+    lineInput(text, 70, false);
+    EXPECT_EQ(text.str(), "Hi; how; are you");
+    EXPECT_TRUE(stackedInput.empty());
+    testKeyboardType("next\r");
+    lineInput(text, 70, false);
+    EXPECT_EQ(text.str(), "next") << "nothing was stacked for the next line";
+}
+
 TEST_F(InputTest, InputFieldIsPaintedAndTheLineShownWhite) {
     consoleGotoXY(5, 3);
     setBackground(0);
