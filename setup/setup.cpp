@@ -143,6 +143,10 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
                 options.help = true;
                 continue;
             }
+            if (arg == "--version") {
+                options.version = true;
+                continue;
+            }
             std::string_view inlineValue;
             bool hasInline = false;
             std::string_view name;
@@ -186,7 +190,7 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
         options.directory = arg;
         directoryGiven = true;
     }
-    if (!directoryGiven && !options.help) return fail("no directory given");
+    if (!directoryGiven && !options.help && !options.version) return fail("no directory given");
     return result;
 }
 
@@ -227,6 +231,9 @@ std::string setupConfigText(const SetupOptions& options) {
     line("; MAXTIME 60");
     line("; Seconds a silent caller may hold the node (0: no limit):");
     line("; INACTIVITY 300");
+    line("; A \";\" in a caller's line is kept as typed. Without this line it splits");
+    line("; the line, and only the part before the first \";\" is stored:");
+    line("STACKING OFF");
     return text;
 }
 

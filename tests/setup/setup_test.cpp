@@ -36,6 +36,8 @@ TEST(SetupArgs, GoodCommandLines) {
 
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_EQ(parse({"--help"}).error, "");
+    EXPECT_TRUE(parse({"--version"}).options.version);
+    EXPECT_EQ(parse({"--version"}).error, "");
 }
 
 TEST(SetupArgs, BadCommandLinesAreRefusedWithTheReason) {
@@ -115,6 +117,7 @@ TEST_F(SetupReadByTheDoor, ConfigurationOfEveryTypeIsAccepted) {
         EXPECT_EQ(doorInfo.sysopFirstName, "Jean") << type;
         EXPECT_EQ(doorInfo.sysopLastName, "Luc Picard") << type;
         EXPECT_EQ(doorInfo.color1, type == "RBBS" || type == "QUICK") << type;
+        EXPECT_TRUE(doorInfo.stackingOff) << type;
     }
     // Without a name, what the door takes without a configuration.
     SetupParse p = setupParseArgs({"d", "--sysop", "Cher"});
