@@ -63,7 +63,7 @@ std::string ruleBroken(std::string_view file, std::string_view header, bool angl
     }
     if (startsWith(file, "wall/")) {
         if (startsWith(header, "wall/") || startsWith(header, "door/") || startsWith(header, "kit/") ||
-            runTimeHeaders.count(header))
+            runTimeHeaders.count(header) || header == "version/version.h")
             return "";
         return "veltor-wall includes itself, the door, the kit and the run-time headers";
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "version/version.h"
 #include "wall/wall.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!args.empty() && args[0] == "--version") {
-        std::cout << "veltor-wall " << VELTOR_WALL_VERSION << "\n";
+        std::cout << versionLine("veltor-wall") << "\n";
         return 0;
     }
     std::string mistake = wallParseArgs(args, wallCommand);

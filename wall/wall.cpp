@@ -105,13 +105,11 @@ std::string terminalLine(std::string_view line, bool plain) {
 }
 
 std::string whoAndWhen(const WallLogEntry& entry) {
-    std::string who = dosTextToUtf8(entry.name);
+    std::string who = entry.name.empty() ? std::string(1, '?') : dosTextToUtf8(entry.name);
     if (!entry.alias.empty()) who += " (" + dosTextToUtf8(entry.alias) + ")";
-    if (who.empty()) who = "?";
     std::string when = utcTimeText(entry.time);
-    when[10] = ' ';
-    when.pop_back();
-    return who + ", node " + std::to_string(entry.node) + ", " + when + " UTC";
+    // "2026-12-26 07:40 UTC"
+    return who + ", node " + std::to_string(entry.node) + ", " + when.substr(0, 10) + " " + when.substr(11, 5) + " UTC";
 }
 
 void checkDoorDirectory() {

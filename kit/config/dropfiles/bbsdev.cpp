@@ -27,7 +27,12 @@ enum Line {
 
 [[noreturn]] void refuse(std::string_view what) { dropFileError("BBSDEV.DRP: " + std::string(what)); }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+    std::string q(1, '"');
+    q.append(text);
+    q += '"';
+    return q;
+}
 
 bool allDigits(std::string_view text) {
     if (text.empty() || text.size() > 9) return false;
