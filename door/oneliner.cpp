@@ -6,10 +6,30 @@
 #include "door/listfiles.h"
 #include "door/pipecodes.h"
 #include "door/store.h"
+#include "door/wallsettings.h"
+#include "kit/config/config.h"
+#include "kit/core/utctime.h"
 #include "kit/core/door.h"
 #include "kit/screen/video.h"
 #include "platform/dos.h"
 #include "platform/system.h"
+
+namespace {
+
+[[noreturn]] void goodbye() {
+    // A log that could not be written never stops a store; the BBS's log
+    // hears of it once, in the end line.
+    if (wallLogFailed) {
+        doorSetEndReason(doorEndReason() + "; VELTOR.log not written: " + runErrorText(wallLogError));
+    }
+    writeLine("");
+    writeLine("");
+    pipeWrite("|15B|09ack to " + doorInfo.bbsName.str() + "...");
+    dosDelay(1000);
+    halt(0);
+}
+
+}  // namespace
 
 void onelinerMain() {
     kitInit();
@@ -20,6 +40,11 @@ void onelinerMain() {
         halt(0);
     }
 
+    // The door's own keywords (the wall's limits and exports) come to it
+    // from the kit's reading of the file.
+    wallSettingsInit();
+    wallLogInit();
+    configExtensionHandler = wallConfigKeyword;
     doorStart("VELTOR.CFG");
     doorTitle = "Veltor's 1.0";
 
@@ -34,6 +59,17 @@ void onelinerMain() {
     pipeWriteLine(creditLine());
     writeLine("");
     writeLine("");
+
+    // A caller the limits already hold back is told so before typing a
+    // line in vain; the store checks again under the lock.
+    WallRefusal early;
+    if (wallSettings.postGapSeconds > 0 || wallSettings.postsPerDay > 0)
+        early = wallCheckLimits("", wallCallerName(), utcNow(), {}, wallLogRead(), wallSettings, {});
+    if (!early.reason.empty()) {
+        pipeWriteLine(early.message);
+        doorSetEndReason("refused a oneliner (" + early.reason + ")");
+        goodbye();
+    }
 
     pipeWriteLine("|07E|15nter |07y|15our |07o|15neliner |07n|15ow|07!");
     writeLine("");
@@ -54,13 +90,14 @@ void onelinerMain() {
         pipeWriteLine("|04A|12borted|04!");
         doorSetEndReason("aborted");
     } else {
-        storeAndPublish(newOneliner);
-        doorSetEndReason("stored a oneliner");
+        WallRefusal refusal = storeAndPublish(newOneliner);
+        if (!refusal.reason.empty()) {
+            writeLine("");
+            pipeWriteLine(refusal.message);
+            doorSetEndReason("refused a oneliner (" + refusal.reason + ")");
+        } else {
+            doorSetEndReason("stored a oneliner");
+        }
     }
-
-    writeLine("");
-    writeLine("");
-    pipeWrite("|15B|09ack to " + doorInfo.bbsName.str() + "...");
-    dosDelay(1000);
-    halt(0);
+    goodbye();
 }

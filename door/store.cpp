@@ -1,21 +1,17 @@
 #include "door/store.h"
 
 #include "door/listfiles.h"
+#include "door/wallpage.h"
+#include "door/wallsettings.h"
 #include "kit/core/door.h"
 #include "kit/core/utctime.h"
 #include "platform/dos.h"
 
-namespace {
-
-// The caller as the log names them: the drop file's name, or on a local
-// call the sysop at the keyboard.
-std::string callerName() {
+std::string wallCallerName() {
     std::string first(doorInfo.userFirstName.view());
     std::string last(doorInfo.userLastName.view());
     return last.empty() ? first : first + " " + last;
 }
-
-}  // namespace
 
 void wallRebuild(const std::function<void(WallChange&)>& change) {
     // The lock is on the directory of the files, which stays while they are
@@ -39,21 +35,34 @@ void wallRebuild(const std::function<void(WallChange&)>& change) {
         rebuildBulletin(bulletinFileName());
     }
     wallLogAppend(edit.log);
+    if (edit.rewrite) wallExport(edit.lines);
     fileUnlock(lock);
 }
 
-void storeAndPublish(std::string_view text) {
-    wallRebuild([text](WallChange& change) {
+WallRefusal storeAndPublish(std::string_view text) {
+    WallRefusal refusal;
+    std::vector<std::string> blockWords = wallReadBlockWords(wallSettings.blockWordsFile);
+    wallRebuild([&](WallChange& change) {
         std::string line(listPrefix);
         line += text;
-        change.lines.push_back(line);
         WallLogEntry entry;
         entry.time = utcNow();
         entry.event = "post";
         entry.node = doorInfo.nodeNumber;
-        entry.name = callerName();
+        entry.name = wallCallerName();
         entry.bbs = doorInfo.bbsName.view();
         entry.line = line;
+        bool limited = wallSettings.postGapSeconds > 0 || wallSettings.postsPerDay > 0;
+        refusal = wallCheckLimits(line, entry.name, entry.time, change.lines, limited ? wallLogRead() : std::vector<WallLogEntry>{},
+                                  wallSettings, blockWords);
+        if (!refusal.reason.empty()) {
+            change.rewrite = false;
+            entry.event = "refused";
+            entry.reason = refusal.reason;
+        } else {
+            change.lines.push_back(line);
+        }
         change.log.push_back(std::move(entry));
     });
+    return refusal;
 }

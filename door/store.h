@@ -11,8 +11,8 @@
 // store takes) it clears what killed stores left, reads the list as it is
 // now, lets the change edit it, keeps the last nine lines, replaces the
 // list and then the bulletin whole (each written beside its old file and
-// moved into place), then what EXPORT turns on, and appends the change's
-// entries to the log. A change that sets `rewrite` false leaves every file
+// moved into place), appends the change's entries to the log, then writes
+// what EXPORT turns on. A change that sets `rewrite` false leaves every file
 // but the log as it is.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/walllimits.h"
 #include "door/walllog.h"
 
 struct WallChange {
@@ -36,4 +37,10 @@ void wallRebuild(const std::function<void(WallChange&)>& change);
 // The door's store of the line the caller typed (not empty): listPrefix and
 // the text become the last line of the list as it is under the lock (other
 // nodes may have stored lines meanwhile), and the log records who posted it.
-void storeAndPublish(std::string_view text);
+// A line the sysop's limits refuse is not stored; the log records the
+// refusal and the result says why (an empty reason when it was stored).
+WallRefusal storeAndPublish(std::string_view text);
+
+// The caller as the log and the limits name them: the drop file's name, or
+// on a local call the sysop at the keyboard.
+std::string wallCallerName();

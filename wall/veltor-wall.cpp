@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
     }
     if (wallCommand.verb == "list" && !isatty(STDOUT_FILENO)) wallCommand.plain = true;
     std::error_code error;
+    // Files named on the command line are the sysop's, from where the
+    // command was given.
+    for (std::string* file : {&wallCommand.htmlFile, &wallCommand.jsonFile}) {
+        if (!file->empty()) *file = std::filesystem::absolute(*file, error).string();
+    }
     std::filesystem::current_path(wallCommand.dir, error);
     if (error) {
         std::cerr << "veltor-wall: " << wallCommand.dir << ": " << error.message() << "\n";

@@ -8,6 +8,8 @@
 #include "door/pipecodes.h"
 #include "door/store.h"
 #include "door/walllog.h"
+#include "door/wallpage.h"
+#include "door/wallsettings.h"
 #include "kit/core/utctime.h"
 #include "platform/dos.h"
 #include "platform/system.h"
@@ -115,6 +117,8 @@ std::string whoAndWhen(const WallLogEntry& entry) {
 void checkDoorDirectory() {
     if (!fileExists("RENEGADE.DAT")) fail(wallCommand.dir + " is not a door directory (no RENEGADE.DAT in it)");
     readDoorDir();
+    wallSettingsInit();
+    wallReadSettings("VELTOR.CFG");
     if (!fileExists(listFileName()))
         fail(wallCommand.dir + " is not a door directory (no list " + std::string(listFileName().view()) + ")");
 }
@@ -270,5 +274,9 @@ void wallRunCommand() {
         *wallOut << "Removed " << removed << (removed == 1 ? " line" : " lines") << " of " << c.user << ".\n";
         return;
     }
-    fail("export is not built yet");
+    if (c.verb == "export") {
+        std::vector<std::string> lines = readListLines(static_cast<std::size_t>(listLimit));
+        wallExportTo(lines, c.htmlFile, c.jsonFile);
+        return;
+    }
 }

@@ -153,6 +153,21 @@ TEST_F(WallTest, PurgeTakesEveryLineOfOneCaller) {
     EXPECT_EQ(log[4].event, "purge");
 }
 
+TEST_F(WallTest, ExportsOnDemandAndAfterEveryChange) {
+    post("Gus", "kept");
+    post("Gus", "gone");
+    writeFile("VELTOR.CFG", "BBSNAME Gus's <Board>\r\nEXPORT JSON\r\n");
+    ASSERT_EQ(command({"delete", "2"}), -1) << err.str();
+    EXPECT_EQ(readFile("DATA/VELTOR.json").find("gone"), std::string::npos);
+    EXPECT_NE(readFile("DATA/VELTOR.json").find("\"text\": \"kept\", \"name\": \"Gus\""), std::string::npos);
+    EXPECT_FALSE(fileExists("DATA/VELTOR.html"));
+    ASSERT_EQ(command({"export", "--html", path("page.html"), "--json", path("wall.json")}), -1) << err.str();
+    std::string html = readFile("page.html");
+    EXPECT_NE(html.find("<title>Gus&#39;s &lt;Board&gt;</title>"), std::string::npos);
+    EXPECT_NE(html.find(">k</span>"), std::string::npos);
+    EXPECT_EQ(readFile("wall.json"), readFile("DATA/VELTOR.json"));
+}
+
 TEST_F(WallTest, MistakesChangeNothing) {
     post("Eve", "only");
     std::string list = readFile("DATA/VELTOR.dat"), bulletin = readFile("DATA/VELTOR.ans");
