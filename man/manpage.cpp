@@ -225,7 +225,10 @@ int main(int argc, char** argv) {
         std::string_view arg = argv[i];
         std::size_t eq = arg.find('=');
         if (eq != std::string_view::npos) {
-            values["@" + std::string(arg.substr(0, eq)) + "@"] = std::string(arg.substr(eq + 1));
+            std::string placeholder(1, '@');
+            placeholder.append(arg.substr(0, eq));
+            placeholder += '@';
+            values[placeholder] = std::string(arg.substr(eq + 1));
             continue;
         }
         std::optional<std::string> text = readFile(argv[i]);
