@@ -16,6 +16,12 @@
 
 namespace {
 
+// Each takes its own keywords and leaves the others alone.
+void doorKeywords() {
+    doorConfigKeyword();
+    wallConfigKeyword();
+}
+
 [[noreturn]] void goodbye() {
     // A log that could not be written never stops a store; the BBS's log
     // hears of it once, in the end line.
@@ -40,11 +46,11 @@ void onelinerMain() {
         halt(0);
     }
 
-    // The door's own keywords (the wall's limits and exports) come to it
-    // from the kit's reading of the file.
+    // The door's own keywords (the bulletin's style, the wall's limits and
+    // exports) come to it from the kit's reading of the file.
     wallSettingsInit();
     wallLogInit();
-    configExtensionHandler = wallConfigKeyword;
+    configExtensionHandler = doorKeywords;
     doorStart("VELTOR.CFG");
     doorTitle = "Veltor's 1.0";
 

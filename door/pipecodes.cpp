@@ -21,17 +21,12 @@ long pipeCodeValue(std::string_view text, std::size_t pos, String& numberText) {
     long value = 0;
     for (char c : numberText.view()) {
         value = value * 10 + (c - '0');
-        if (value > 32767) {
-            value = 0;
-            break;
-        }
+        if (value > 32767) return 0;
     }
     return value;
 }
 
 void pipeWrite(std::string_view text) {
-    // The digits of the latest code: a code whose first digit is missing
-    // reuses them.
     String numberText;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -49,6 +44,27 @@ void pipeWrite(std::string_view text) {
             setBackground(static_cast<int>(value - 16));
         pos += pipeCodeLength;
     }
+}
+
+std::string pipeCodesToAnsi(std::string_view line) {
+    String numberText;
+    std::string ansi;
+    bool coloured = false;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        std::size_t bar = line.find('|', pos);
+        if (bar == std::string_view::npos) bar = line.size();
+        ansi.append(line.substr(pos, bar - pos));
+        if (bar == line.size()) break;
+        long value = pipeCodeValue(line, bar, numberText);
+        std::string sequence = value < 16 ? ansiForegroundSequence(static_cast<int>(value))
+                                          : ansiBackgroundSequence(static_cast<int>(value - 16));
+        coloured = coloured || !sequence.empty();
+        ansi += sequence;
+        pos = bar + pipeCodeLength;
+    }
+    if (coloured) ansi += "\x1b[0m";
+    return ansi;
 }
 
 void pipeWriteLine(std::string_view text) {
