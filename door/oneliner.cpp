@@ -72,6 +72,7 @@ void onelinerMain() {
     if (wallSettings.postGapSeconds > 0 || wallSettings.postsPerDay > 0)
         early = wallCheckLimits("", wallCallerName(), utcNow(), {}, wallLogRead(), wallSettings, {});
     if (!early.reason.empty()) {
+        wallLogRefusal(early.reason);
         pipeWriteLine(early.message);
         doorSetEndReason("refused a oneliner (" + early.reason + ")");
         goodbye();

@@ -39,6 +39,20 @@ void wallRebuild(const std::function<void(WallChange&)>& change) {
     fileUnlock(lock);
 }
 
+void wallLogRefusal(std::string_view reason) {
+    wallRebuild([reason](WallChange& change) {
+        change.rewrite = false;
+        WallLogEntry entry;
+        entry.time = utcNow();
+        entry.event = "refused";
+        entry.node = doorInfo.nodeNumber;
+        entry.name = wallCallerName();
+        entry.bbs = doorInfo.bbsName.view();
+        entry.reason = reason;
+        change.log.push_back(std::move(entry));
+    });
+}
+
 WallRefusal storeAndPublish(std::string_view text) {
     WallRefusal refusal;
     std::vector<std::string> blockWords = wallReadBlockWords(wallSettings.blockWordsFile);

@@ -41,6 +41,10 @@ void wallRebuild(const std::function<void(WallChange&)>& change);
 // refusal and the result says why (an empty reason when it was stored).
 WallRefusal storeAndPublish(std::string_view text);
 
+// Records in the log, under the lock, that the caller was refused before
+// typing a line (the limits of door/walllimits.h).
+void wallLogRefusal(std::string_view reason);
+
 // The caller as the log and the limits name them: the drop file's name, or
 // on a local call the sysop at the keyboard.
 std::string wallCallerName();
