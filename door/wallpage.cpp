@@ -245,23 +245,29 @@ std::string wallPageHtml(const std::vector<std::vector<WallCell>>& cells, std::s
     for (char c : title) appendHtmlText(out, c);
     out += "</title>\n<style>\n"
            "body { margin: 0; background: #000; }\n"
-           ".wall { display: inline-block; margin: 0; padding: 0; font: 16px/16px monospace; width: 80ch;"
-           " white-space: pre; background: #000; color: #aaaaaa; }\n"
-           ".wall span { display: inline-block; width: 1ch; height: 16px; overflow: hidden; }\n";
+           // Cells of a fixed size in rows of a fixed height, so that the
+           // grid stays 80 columns in any monospace font and each cell is at
+           // a known place.
+           ".wall { margin: 0; padding: 0; font: 16px/16px monospace; width: 800px; background: #000;"
+           " color: #aaaaaa; }\n"
+           ".wall div { height: 16px; white-space: pre; overflow: hidden; }\n"
+           ".wall span { display: inline-block; width: 10px; height: 16px; overflow: hidden;"
+           " text-align: center; vertical-align: top; line-height: 16px; }\n";
     for (int i = 0; i < 16; ++i) {
         out += ".f" + std::to_string(i) + " { color: " + pcColourCss[i] + "; }\n";
         if (i < 8) out += ".b" + std::to_string(i) + " { background: " + pcColourCss[i] + "; }\n";
     }
-    out += "</style>\n</head>\n<body>\n<pre class=\"wall\">";
+    out += "</style>\n</head>\n<body>\n<div class=\"wall\">\n";
     for (const std::vector<WallCell>& row : cells) {
+        out += "<div>";
         for (const WallCell& cell : row) {
             out += "<span class=\"f" + std::to_string(cell.foreground) + " b" + std::to_string(cell.background) + "\">";
             appendHtmlText(out, cell.glyph == '\0' ? ' ' : cell.glyph);
             out += "</span>";
         }
-        out += "\n";
+        out += "</div>\n";
     }
-    out += "</pre>\n</body>\n</html>\n";
+    out += "</div>\n</body>\n</html>\n";
     return out;
 }
 

@@ -2,11 +2,12 @@
 # Installs what the build and the tests need on a Debian machine, when it is
 # missing: the compilers (clang with its libFuzzer runtime for the fuzz
 # targets), the build tools and the test libraries, git (the revision in
-# --version) and the manual-page tools the tests lint the pages with.
+# --version), the manual-page tools the tests lint the pages with, and
+# Chromium with zlib for the check of the wall's web page in a real browser.
 set -euo pipefail
 packages=(cmake g++ make ninja-build pkg-config clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-          git groff-base mandoc man-db)
+          git groff-base mandoc man-db chromium zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
