@@ -144,9 +144,8 @@ char waitKey() {
 }
 
 bool remoteKey(char& key) {
-    if (!charWaiting()) return false;
     std::uint8_t ch = 0;
-    receiveChar(ch);
+    if (!takeChar(ch)) return false;
     key = static_cast<char>(ch);
     return true;
 }
