@@ -110,12 +110,11 @@ void prepareWait() {
     deliverInterrupts();
 }
 
-// The end of the program, or another program about to run: what is queued
-// goes out, terminals come back.
-void atExit() {
+// An orderly end of the program, or another program about to run: what is
+// queued goes out (the restore, linesRestore, comes after and never waits).
+void flushAtExit() {
     fossilDriverFlushAtExit();
     uart8250FlushAtExit();
-    linesRestore();
 }
 
 }  // namespace
@@ -228,7 +227,8 @@ void portsInit() {
         });
         hostAddReadyCheck(readyCheck);
         hostAddPrepareWaitHook(prepareWait);
-        hostAddRestoreHook(atExit);
+        hostAddFlushHook(flushAtExit);
+        hostAddRestoreHook(linesRestore);
         hostAddResumeHook(linesResume);
     }
 }

@@ -15,6 +15,7 @@ namespace {
 std::vector<void (*)()> boundaryHooks;
 std::vector<void (*)()> signalHooks;
 std::vector<void (*)()> resumeHooks;
+std::vector<void (*)()> flushHooks;
 std::vector<bool (*)()> readyChecks;
 std::vector<void (*)()> prepareWaitHooks;
 std::vector<bool (*)()> hangupHooks;
@@ -97,6 +98,12 @@ void hostRunRestoreHooks() {
     for (int i = restoreCount.load() - 1; i >= 0; --i) {
         if (!restoreDone[i].exchange(true)) restoreHooks[i]();
     }
+}
+
+void hostAddFlushHook(void (*hook)()) { addOnce(flushHooks, hook); }
+
+void hostRunFlushHooks() {
+    for (auto hook : flushHooks) hook();
 }
 
 void hostAddResumeHook(void (*hook)()) { addOnce(resumeHooks, hook); }

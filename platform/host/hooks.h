@@ -22,12 +22,21 @@ void hostKeyCheckBoundary();
 // The next key check looks at once (the console's start-up).
 void hostKeyChecksRestart();
 
-// Restore hooks: put a terminal back in its normal mode and the like. They
-// run at the end of the program and from fatal-signal handlers, so they must
-// be async-signal-safe (tcsetattr and write are). Run last added first, and
-// each at most once per way out.
+// Restore hooks: put a terminal back in its normal mode, give descriptors
+// their flags back and the like. They run on every way out, a crash
+// included, from fatal-signal handlers too, so they must be
+// async-signal-safe (tcsetattr and fcntl are) and must never wait. Run last
+// added first, and each at most once per way out.
 void hostAddRestoreHook(void (*hook)());
 void hostRunRestoreHooks();
+
+// Flush hooks: what is queued for the lines goes out, waiting a little for
+// a slow peer. Only an orderly end runs them (the end of the run, another
+// program about to start), before the restore hooks, while the lines are
+// still the program's; a crash goes straight to the restore. Run in the
+// order added.
+void hostAddFlushHook(void (*hook)());
+void hostRunFlushHooks();
 
 // Resume hooks: the way back after a restore that was not the end (a program
 // started with execProgram has finished): raw mode again, the whole screen to
