@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -161,7 +160,7 @@ void consoleInit() {
         neverDraw = true;
     } else if (!local.empty()) {
         openTerminal(local, false);
-        if (!terminalActive()) std::fprintf(stderr, "DOOR_LOCAL: %s is not a terminal that can be opened\n", local.c_str());
+        if (!terminalActive()) hostWriteLog("DOOR_LOCAL: " + local + " is not a terminal that can be opened");
     }
 }
 
