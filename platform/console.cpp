@@ -262,9 +262,15 @@ void consoleSetCursorShape(int startLine, int /*endLine*/) { cursorStart = start
 
 bool consoleCursorVisible() { return (cursorStart & 0x20) == 0; }
 
-bool consoleKeyPressed() {
+void consoleKeyCheck() {
     terminalWantKeys();
     hostKeyCheckBoundary();
+}
+
+bool consoleKeyWaiting() { return localKeyReady(); }
+
+bool consoleKeyPressed() {
+    consoleKeyCheck();
     return localKeyReady();
 }
 

@@ -68,6 +68,11 @@ bool consoleCursorVisible();
 
 // Local keyboard. An extended key reads as 0, then its scan code.
 bool consoleKeyPressed();
+// The two halves of consoleKeyPressed: the boundary of a key check (the
+// terminal looked at, the hooks on every so many checks), and whether a
+// key is waiting now.
+void consoleKeyCheck();
+bool consoleKeyWaiting();
 char consoleReadKey();          // waits without spinning
 // Reads a line with echo and backspace, ended by Enter (CR is echoed as a
 // line end); at most maxLength characters are kept.

@@ -73,6 +73,7 @@ void deliverInterrupts() {
         HandlerScope scope;
         interruptFlag = false;
         handler();
+        hostNoteArrival();
     }
 }
 
@@ -189,6 +190,13 @@ void intr(int vector, Registers& regs) {
     } else if (handler) {
         runHandler(handler, regs);
     }
+}
+
+std::uint32_t portsInputCount() {
+    // Only the resident driver's queues are filled by the lines alone; any
+    // other handler on 14h may have something new at every call.
+    if (vectors[fossilDriverVector] != fossilVector) ++hostInputArrivals;
+    return hostInputArrivals;
 }
 
 std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySegmentOf(block, size); }

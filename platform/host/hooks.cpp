@@ -62,6 +62,8 @@ bool sameOpenThing(int a, int b) {
 
 }  // namespace
 
+std::uint32_t hostInputArrivals = 0;
+
 void hostAddBoundaryHook(void (*hook)()) { addOnce(boundaryHooks, hook); }
 
 void hostBoundary() {

@@ -6,6 +6,8 @@
 // here; it never calls them by name.
 #pragma once
 
+#include <cstdint>
+
 // Boundary hooks: moving bytes between host lines and device models,
 // delivering interrupts, reading the sysop's keyboard. Run in the order
 // added; then the signal hooks run, outside them.
@@ -44,6 +46,13 @@ void hostRunFlushHooks();
 // again on the next way out.
 void hostAddResumeHook(void (*hook)());
 void hostRunResumeHooks();
+
+// Arrivals: counts every way input reaches the program for it to find: a
+// key on the local queue, bytes kept from a line, a hang-up, an interrupt
+// handler run. A look for input that found nothing stands while the count
+// has not moved.
+extern std::uint32_t hostInputArrivals;
+inline void hostNoteArrival() { ++hostInputArrivals; }
 
 // Ready checks: a unit that holds input of its own (the key queue, a device
 // model's receive queue) answers true while some is waiting, so that an idle

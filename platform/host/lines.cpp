@@ -136,6 +136,7 @@ void watch(HostLine& line, bool on) {
 void noteHangup(HostLine& line) {
     if (line.hungUp) return;
     ++lineChangeCount;
+    hostNoteArrival();
     line.hungUp = true;
     line.hangupMs = nowMs();
 }
@@ -184,6 +185,7 @@ bool readInput(HostLine& line) {
         if (!line.dcdLow) markEnded(line);
         line.inStart = line.inEnd = 0;
         line.graceEnded = true;
+        hostNoteArrival();
         ++lineChangeCount;
         return true;
     }
@@ -197,6 +199,7 @@ bool readInput(HostLine& line) {
     } else if (dcd && line.dcdLow) {
         line.dcdLow = false;
         line.hungUp = false;
+        hostNoteArrival();
         line.graceEnded = false;
     }
     bool arrived = false;
@@ -221,6 +224,7 @@ bool readInput(HostLine& line) {
         if (n > 0) {
             std::size_t kept = filterInput(line, to, static_cast<std::size_t>(n));
             line.inEnd += kept;
+            if (kept > 0) hostNoteArrival();
             arrived = arrived || kept > 0;
             continue;
         }
