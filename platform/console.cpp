@@ -269,6 +269,8 @@ void consoleKeyCheck() {
 
 bool consoleKeyWaiting() { return localKeyReady(); }
 
+int consoleKeyChecksPass() { return hostKeyChecksPass(); }
+
 bool consoleKeyPressed() {
     consoleKeyCheck();
     return localKeyReady();

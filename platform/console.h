@@ -73,6 +73,10 @@ bool consoleKeyPressed();
 // key is waiting now.
 void consoleKeyCheck();
 bool consoleKeyWaiting();
+// How many key checks from now would make no look at the keyboard or the
+// lines, counted as made: until the next one that looks, nothing new can
+// come unless something else runs in between.
+int consoleKeyChecksPass();
 char consoleReadKey();          // waits without spinning
 // Reads a line with echo and backspace, ended by Enter (CR is echoed as a
 // line end); at most maxLength characters are kept.

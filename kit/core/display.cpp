@@ -133,11 +133,18 @@ void displayFile(std::string_view name) {
         // The run is checked with its own index, which stays in a register;
         // `at` follows it when a key is acted on and at the run's end.
         std::size_t next = at;
+        // Checks that would find nothing: nothing but the checks runs until
+        // the run ends, and no input can come before the next one that looks.
+        int quiet = 0;
         while (next < runEnd) {
             char c = block[next];
-            if (keyAvailable()) {
+            if (quiet > 0) {
+                --quiet;
+            } else if (keyAvailable()) {
                 at = next;
                 if (actOnKey()) return;
+            } else {
+                quiet = keyChecksQuiet();
             }
             ++next;
             // Only a line feed or the end of music can end a run early, and

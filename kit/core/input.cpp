@@ -238,6 +238,11 @@ bool keyAvailable() {
     return found;
 }
 
+int keyChecksQuiet() {
+    if (!nothingWaiting || portsInputCount() != nothingSince || !stuffedKeys.empty()) return 0;
+    return consoleKeyChecksPass();
+}
+
 char getKey() {
     lineCounter = 1;
     for (;;) {

@@ -85,6 +85,12 @@ void hostKeyCheckBoundary() {
 
 void hostKeyChecksRestart() { keyChecksLeft = 0; }
 
+int hostKeyChecksPass() {
+    int passed = keyChecksLeft > 1 ? keyChecksLeft - 1 : 0;
+    keyChecksLeft -= passed;
+    return passed;
+}
+
 void hostAddRestoreHook(void (*hook)()) {
     int count = restoreCount.load();
     for (int i = 0; i < count; ++i) {

@@ -23,6 +23,10 @@ void hostAddSignalHook(void (*hook)());
 void hostKeyCheckBoundary();
 // The next key check looks at once (the console's start-up).
 void hostKeyChecksRestart();
+// The key checks that pass before the next one runs the hooks, counted off
+// now: a caller that knows that nothing else runs meanwhile makes that many
+// checks at once, and its next check is the one that looks.
+int hostKeyChecksPass();
 
 // Restore hooks: put a terminal back in its normal mode, give descriptors
 // their flags back and the like. They run on every way out, a crash
