@@ -12,6 +12,7 @@
 // (process.h), and code page 437 beside UTF-8 (cp437.h, utf8.h).
 #pragma once
 
+#include "platform/host/arrivals.h"
 #include "platform/host/cp437.h"
 #include "platform/host/hooks.h"
 #include "platform/host/keyboard.h"
