@@ -64,6 +64,7 @@ WallRefusal storeAndPublish(std::string_view text) {
         entry.event = "post";
         entry.node = doorInfo.nodeNumber;
         entry.name = wallCallerName();
+        entry.alias = doorInfo.userAlias.view();
         entry.bbs = doorInfo.bbsName.view();
         entry.line = line;
         bool limited = wallSettings.postGapSeconds > 0 || wallSettings.postsPerDay > 0;

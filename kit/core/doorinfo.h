@@ -66,6 +66,9 @@ struct DoorInfo {
     bool stackingOff = false;
     // Files are shown without the more-prompt.
     bool morePromptOff = false;
+    // The caller's alias or handle, where the drop file gives one (for the
+    // wall's log); empty otherwise.
+    ShortString<30> userAlias;
 };
 
 extern DoorInfo doorInfo;

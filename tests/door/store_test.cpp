@@ -34,12 +34,14 @@ protected:
 
 TEST_F(StoreTest, AStoreRecordsWhoPostedWhat) {
     std::int64_t before = utcNow();
+    doorInfo.userAlias = "JD";
     storeAndPublish("hello \"there\"");
     std::vector<WallLogEntry> log = wallLogRead();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].event, "post");
     EXPECT_EQ(log[0].node, 3);
     EXPECT_EQ(log[0].name, "JOHN DOE");
+    EXPECT_EQ(log[0].alias, "JD");
     EXPECT_EQ(log[0].bbs, "Test BBS");
     EXPECT_EQ(log[0].line, prefix + "hello \"there\"");
     EXPECT_GE(log[0].time, before);
