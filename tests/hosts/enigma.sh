@@ -21,8 +21,9 @@
 # configuration with telnet on a free loopback port and two callers, builds
 # veltor from this tree (build/rel, Release), makes a door directory per
 # entry from demo/, starts the BBS, and calls each entry with a scripted
-# telnet client: header, a typed line, VELTOR.dat and VELTOR.ans, back at the
-# menu. The entries: stdio with DOOR.SYS and with DORINFO1.DEF, socket with
+# telnet client: header, a typed line, VELTOR.dat and VELTOR.ans (written
+# with BULLETIN ANSI, so the line's pipe code is an ANSI colour there), back
+# at the menu. The entries: stdio with DOOR.SYS and with DORINFO1.DEF, socket with
 # DOOR.SYS through env, socket through sh with the door's end line in a
 # file, a fixed header, DOOR32.SYS in both modes, and the door's utf8 option
 # with the entry's encoding utf8. Then a hang-up in the middle of a call in each I/O
@@ -115,7 +116,8 @@ make_door_dir() { # DIR BBSTYPE
     rm -rf "$1"
     mkdir -p "$1"
     cp -r "$top/demo/." "$1/"
-    printf 'BBSTYPE %s\r\nBBSNAME Veltor Test BBS\r\nMAXTIME 60\r\n' "$2" > "$1/VELTOR.CFG"
+    # BULLETIN ANSI: ENiGMA shows art as it is, without reading pipe codes.
+    printf 'BBSTYPE %s\r\nBBSNAME Veltor Test BBS\r\nMAXTIME 60\r\nBULLETIN ANSI\r\n' "$2" > "$1/VELTOR.CFG"
     : > "$1/DATA/VELTOR.dat"
     rm -f "$1/DATA/VELTOR.ans"
 }
@@ -272,6 +274,9 @@ call_entry() { # key dir
     fi
     if [ $ok = 1 ] && ! grep -qF "Hello from ENiGMA, entry $dir" "$doors/$dir/DATA/VELTOR.ans" 2>/dev/null; then
         ok=0; why="the line is not in VELTOR.ans"
+    fi
+    if [ $ok = 1 ] && ! grep -qF "$(printf 'entry %s \033[1;31m!\033[0m' "$dir")" "$doors/$dir/DATA/VELTOR.ans"; then
+        ok=0; why="the line's |12 is not an ANSI colour in VELTOR.ans"
     fi
     if [ $ok = 1 ] && [ "$dir" = doorsys-socket-log ]; then
         say "  the door's log: $(tail -1 "$doors/$dir/veltor.log" 2>/dev/null)"
