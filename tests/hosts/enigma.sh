@@ -200,6 +200,14 @@ probe_json() { # key menu droptype io mode
 spec_doors+="$(probe_json P1 probeStdio DOOR32 stdio done),"
 spec_doors+="$(probe_json P2 probeSocket DOOR socket done),"
 spec_doors+="$(probe_json P5 probeDoor32Socket DOOR32 socket done),"
+# The door's last words, which must stand two seconds before ENiGMA clears
+# the screen: an error (stdio, no /P, so no drop file is found) and the
+# inactivity line (socket mode, INACTIVITY 2).
+make_door_dir "$doors/lastwords-error" DOORSYS
+make_door_dir "$doors/lastwords-idle" DOORSYS
+printf 'INACTIVITY 2\r\n' >> "$doors/lastwords-idle/VELTOR.CFG"
+spec_doors+="$(printf '{"key": "L1", "menu": "veltorLastWordsError", "name": "lastwords-error", "dropFileType": "DOOR", "io": "stdio", "cmd": "%s", "args": ["/N{node}"], "cwd": "%s", "env": {"DOOR_LOCAL": "none"}}' "$veltor" "$doors/lastwords-error"),"
+spec_doors+="$(door_json L2 veltorLastWordsIdle lastwords-idle DOOR socket),"
 spec_doors+="$(probe_json P3 probeStdioHangup DORINFO stdio wait),"
 spec_doors+="$(probe_json P4 probeSocketHangup DOOR socket wait)"
 
@@ -391,6 +399,17 @@ utf8_caller() { # key dir stored
 utf8_caller 1 doorsys-stdio ""
 # With it, as CP437 (0x82 and 0xAB).
 utf8_caller 7 doorsys-utf8 'Caf\x82 \xab'
+
+last_words() { # key dir text
+    local ok=1 why=""
+    python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$1" x --last-words "$3" \
+        --log "$work/lastwords-$2.log" > "$work/lastwords-$2.txt" 2>&1 ||
+        { ok=0; why="$(tail -1 "$work/lastwords-$2.txt")"; }
+    say "  $(grep 'stood' "$work/lastwords-$2.txt")"
+    result "last words stay ($2)" $ok "$why"
+}
+last_words L1 lastwords-error "ERROR: Can't read system file DOOR.SYS"
+last_words L2 lastwords-idle "Inactive too long, back to BBS"
 
 # The probes: what ENiGMA hands a door.
 for p in "P1 probeStdio" "P2 probeSocket" "P5 probeDoor32Socket"; do
