@@ -24,6 +24,7 @@ struct LineSetting {
     bool clocal = false;      // carrier always present
     bool utf8 = false;        // the caller's terminal speaks UTF-8
     bool handedOver = false;  // a drop file named this port's line
+    bool telnetRemoved = false;  // ... and its host took telnet out already
     std::string error;
 };
 
@@ -117,6 +118,15 @@ void lineNoModemControl(HostLine& line, bool dtr, bool rts);
 // when the kind wants it) until the line closes. False with the error set
 // when one is not open. The line closes them at the end when it `owns` them.
 bool lineAttach(HostLine& line, int readFd, int writeFd, bool owns);
+// Why the descriptor can't be a caller's line, "" when it can: a connected
+// stream socket or a terminal can, and a pipe where `pipes` (standard input
+// and output as a pair of pipes); otherwise what it is, "a regular file
+// (/srv/bbs/log)", "a listening socket", "not open".
+std::string lineStreamProblem(int fd, bool pipes);
+// A descriptor the door opened itself (its signal pipe, its local
+// terminal), which no host can have handed over.
+bool lineFdIsOwn(int fd);
+
 // Gives the descriptors back as they were, and takes them again.
 void lineRestoreSaved(HostLine& line);
 void lineSaveAgain(HostLine& line);

@@ -349,7 +349,7 @@ TEST_F(HostLinesTest, LineHandedOverByTheDropFileStripsTelnetInAndSendsFFAsItIs)
         // The setting's line gives way to the descriptor; its options stand.
         testSetEnv("DOOR_COM1", std::string("none") + c.options);
         portsInit();
-        EXPECT_TRUE(portsHandOverLine(0, sv[0])) << c.options;
+        EXPECT_TRUE(portsHandOverLine(0, {.handle = sv[0]})) << c.options;
         EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
         ASSERT_TRUE(lineOpen(0)) << lineError(0);
         writeAll(peer, negotiation);
@@ -367,7 +367,7 @@ TEST_F(HostLinesTest, HandleThatIsNoOpenDescriptorLeavesTheSettingsLineStillHand
         int peer = keep(sv[1]);
         testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]));
         portsInit();
-        EXPECT_FALSE(portsHandOverLine(0, handle)) << handle;
+        EXPECT_FALSE(portsHandOverLine(0, {.handle = handle})) << handle;
         ASSERT_TRUE(lineOpen(0)) << lineError(0);
         writeAll(peer, "k\xFF\xFD\x03" "ey");
         EXPECT_EQ(received(0), "key") << handle;
@@ -375,7 +375,7 @@ TEST_F(HostLinesTest, HandleThatIsNoOpenDescriptorLeavesTheSettingsLineStillHand
         EXPECT_EQ(readAll(peer), "\xFF") << handle;
     }
     // Too late once the port has been opened.
-    EXPECT_FALSE(portsHandOverLine(0, 0));
+    EXPECT_FALSE(portsHandOverLine(0, {.handle = 0}));
 }
 
 TEST_F(HostLinesTest, HandedOverLineLeavesStandardDescriptorsToTheLocalScreen) {
@@ -386,7 +386,7 @@ TEST_F(HostLinesTest, HandedOverLineLeavesStandardDescriptorsToTheLocalScreen) {
     for (const char* name : {"DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "");
     portsInit();
     EXPECT_TRUE(hostFdIsCallerLine(0));
-    portsHandOverLine(0, sv[0]);
+    portsHandOverLine(0, {.handle = sv[0]});
     EXPECT_FALSE(hostFdIsCallerLine(0));
     EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
 }
