@@ -207,7 +207,7 @@ TEST_F(HostLinesTest, OwnTelnetLineAnswersEachRequestOnceAndAHandedOverLineNothi
             peer = keep(sv[1]);
             testSetEnv("DOOR_COM1", "none,telnet");
             portsInit();
-            ASSERT_TRUE(portsHandOverLine(0, sv[0]));
+            ASSERT_TRUE(portsHandOverLine(0, {.handle = sv[0]}));
             ASSERT_TRUE(lineOpen(0)) << lineError(0);
         } else {
             peer = socketLine(",telnet");
