@@ -3,12 +3,14 @@
 // common. Only the host lines' own files include this header.
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/lines.h"
 #include "platform/host/telnet.h"
@@ -139,6 +141,16 @@ void lineSaveAgain(HostLine& line);
 // Waits for the descriptor; a signal meanwhile is acted on (which may halt).
 // False when the time ran out.
 bool lineWaitFd(int fd, short events, int timeoutMs);
+
+// One address a tcp: line may connect to.
+struct LineTcpAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+// The addresses of `host` with `port`, found without a name server: a
+// numeric IPv4 or IPv6 address, "localhost" (loopback in both families), or
+// the lines of the hosts file that name it, in their order; none otherwise.
+std::vector<LineTcpAddress> lineTcpAddresses(const std::string& host, std::uint16_t port, const std::string& hostsFile);
 
 std::string lineErrnoText(const std::string& what);
 bool lineParseNumber(const std::string& s, long lo, long hi, long& value);

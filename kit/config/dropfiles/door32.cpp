@@ -18,7 +18,6 @@
 namespace {
 
 constexpr std::int64_t commStandardIo = 0;
-constexpr std::int64_t commSerial = 1;
 constexpr std::int64_t commTelnet = 2;
 
 const std::string_view commTypes = "0 (standard input and output), 1 (serial) or 2 (telnet)";
