@@ -90,6 +90,15 @@ void consoleCallKnown(bool localCall);
 // handler has cleared the screen since.
 void consoleLogLine(std::string_view text);
 
+// A message on the screen that must be read before the program ends (a
+// start-up error): when the screen is drawn on the sysop's terminal, waits
+// `ms` now, with the message in sight. When nothing is drawn, the message
+// only reaches standard error at the very end (see consoleAtExit), where a
+// host may show it to the caller: then there is no wait now, and the end
+// waits `ms` after writing it instead (cut short by a signal), so that it
+// is not gone the moment it shows.
+void consoleHoldMessage(int ms);
+
 // The line that tells the BBS's log why the program ended: written on
 // standard error at the very end, after any screen text that goes there,
 // unless standard error is the caller's line. The last one given counts.

@@ -87,7 +87,7 @@ std::int16_t minutesWithinMaxTime(std::int64_t minutes) {
 void dropFileError(std::string_view message) {
     consoleLogLine("\aERROR: " + std::string(message));
     doorSetEndReason("ERROR: " + std::string(message));
-    dosDelay(2000);
+    consoleHoldMessage(2000);
     halt(0);
 }
 

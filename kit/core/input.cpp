@@ -57,6 +57,7 @@ void restartInactivityClock() {
     // Drawn now: the exit handler clears the local screen without a wait.
     consoleFlush();
     doorSetEndReason("inactivity");
+    doorHoldLastMessage();
     halt(0);
 }
 
