@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -145,6 +144,10 @@ void closeTerminal() {
 }  // namespace
 
 void consoleInit() {
+    hostAddBeforeWaitHook([] {
+        consoleFlush();
+        return false;
+    });
     closeTerminal();
     hostKeyChecksRestart();
     textMode = textModeCo80;
@@ -163,7 +166,7 @@ void consoleInit() {
         neverDraw = true;
     } else if (!local.empty()) {
         openTerminal(local, false);
-        if (!terminalActive()) std::fprintf(stderr, "DOOR_LOCAL: %s is not a terminal that can be opened\n", local.c_str());
+        if (!terminalActive()) hostWriteLog("DOOR_LOCAL: " + local + " is not a terminal that can be opened");
     }
 }
 
@@ -265,9 +268,17 @@ void consoleSetCursorShape(int startLine, int /*endLine*/) { cursorStart = start
 
 bool consoleCursorVisible() { return (cursorStart & 0x20) == 0; }
 
-bool consoleKeyPressed() {
+void consoleKeyCheck() {
     terminalWantKeys();
     hostKeyCheckBoundary();
+}
+
+bool consoleKeyWaiting() { return localKeyReady(); }
+
+int consoleKeyChecksPass() { return hostKeyChecksPass(); }
+
+bool consoleKeyPressed() {
+    consoleKeyCheck();
     return localKeyReady();
 }
 

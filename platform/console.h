@@ -68,6 +68,15 @@ bool consoleCursorVisible();
 
 // Local keyboard. An extended key reads as 0, then its scan code.
 bool consoleKeyPressed();
+// The two halves of consoleKeyPressed: the boundary of a key check (the
+// terminal looked at, the hooks on every so many checks), and whether a
+// key is waiting now.
+void consoleKeyCheck();
+bool consoleKeyWaiting();
+// How many key checks from now would make no look at the keyboard or the
+// lines, counted as made: until the next one that looks, nothing new can
+// come unless something else runs in between.
+int consoleKeyChecksPass();
 char consoleReadKey();          // waits without spinning
 // Reads a line with echo and backspace, ended by Enter (CR is echoed as a
 // line end); at most maxLength characters are kept.

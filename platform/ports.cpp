@@ -73,6 +73,7 @@ void deliverInterrupts() {
         HandlerScope scope;
         interruptFlag = false;
         handler();
+        hostNoteArrival();
     }
 }
 
@@ -91,9 +92,9 @@ inline void boundary() {
     if (uart8250MayRequest()) deliverInterrupts();
 }
 
-// Before the idle wait blocks: output out, input in; true when the program
-// has input to look at.
-bool readyCheck() {
+// Before any wait: output out, so the caller sees it during a delay rather
+// than after, and input in; true when the program has input to look at.
+bool beforeWait() {
     if (!linesAnyOpen() || linesBusy()) return false;
     serviceLines();
     deliverInterrupts();
@@ -102,20 +103,11 @@ bool readyCheck() {
     return ready;
 }
 
-// Before a delay: queued output goes to the lines, so the caller sees it
-// during the delay rather than after.
-void prepareWait() {
-    if (!linesAnyOpen() || linesBusy()) return;
-    serviceLines();
-    deliverInterrupts();
-}
-
-// The end of the program, or another program about to run: what is queued
-// goes out, terminals come back.
-void atExit() {
+// An orderly end of the program, or another program about to run: what is
+// queued goes out (the restore, linesRestore, comes after and never waits).
+void flushAtExit() {
     fossilDriverFlushAtExit();
     uart8250FlushAtExit();
-    linesRestore();
 }
 
 }  // namespace
@@ -192,6 +184,13 @@ void intr(int vector, Registers& regs) {
     }
 }
 
+std::uint32_t portsInputCount() {
+    // Only the resident driver's queues are filled by the lines alone; any
+    // other handler on 14h may have something new at every call.
+    if (vectors[fossilDriverVector] != fossilVector) ++hostInputArrivals;
+    return hostInputArrivals;
+}
+
 std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySegmentOf(block, size); }
 
 Registers& interruptRegisters() { return *currentRegisters; }
@@ -226,9 +225,9 @@ void portsInit() {
         hostAddBoundaryHook([] {
             if (!linesBusy()) boundary();
         });
-        hostAddReadyCheck(readyCheck);
-        hostAddPrepareWaitHook(prepareWait);
-        hostAddRestoreHook(atExit);
+        hostAddBeforeWaitHook(beforeWait);
+        hostAddFlushHook(flushAtExit);
+        hostAddRestoreHook(linesRestore);
         hostAddResumeHook(linesResume);
     }
 }
