@@ -49,17 +49,22 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 
 std::string stateFileName() { return doorDir.str() + "VELTOR.ftn"; }
 
+// The state file's text as read, so that a merge with nothing new leaves
+// the file alone.
+std::string stateAsRead;
+
 FtnState readState() {
+    stateAsRead.clear();
     TextFile file;
     if (textTryReset(file, stateFileName()) != 0) return {};
-    std::string text;
     char block[8192];
-    while (std::size_t n = textReadBlock(file, block, sizeof block)) text.append(block, n);
+    while (std::size_t n = textReadBlock(file, block, sizeof block)) stateAsRead.append(block, n);
     textClose(file);
-    return ftnParseState(text);
+    return ftnParseState(stateAsRead);
 }
 
 void writeState(const FtnState& state) {
+    if (ftnStateText(state) == stateAsRead) return;
     textRemoveStaleReplacements(stateFileName());
     TextFile file;
     textReplace(file, stateFileName());

@@ -173,15 +173,22 @@ poll() { binkd -p -P "${addr[hub]}@fsxnet" "$work/$1/etc/binkd.cfg"; }
 door_sys() {
   printf 'COM1:\r\n38400\r\n8\r\n%s\r\n38400\r\nY\r\nY\r\nY\r\nY\r\n%s\r\nTown\r\n555\r\n555\r\npw\r\n100\r\n1\r\n01/01/26\r\n3600\r\n60\r\nGR\r\n25\r\nY\r\n\r\n\r\n01/01/99\r\n1\r\nY\r\n0\r\n0\r\n0\r\n999\r\n01/01/26\r\n\r\n' "$1" "$2"
 }
-# type_line TEXT: what the caller sends, then the line stays open a while.
-type_line() { sleep 0.3; printf '%s\r' "$1"; sleep 1.5; }
+# type_line TEXT: what the caller sends; the line then stays open until the
+# call is over (a busy machine may start the door late: a line closed
+# before it reads would be a caller who hung up).
+type_line() { exec 2>/dev/null; sleep 0.3; printf '%s\r' "$1"; exec sleep 30; }
 # call BOARD NAME TEXT: a caller on the board types TEXT (empty: just Enter).
 call() {
   local n=$1 who=$2 text=$3 d=$work/$1/door status=0
   door_sys 1 "$who" >"$d/DOOR.SYS"
   (
-    set +o pipefail
-    cd "$d" && type_line "$text" | DOOR_LOCAL=none "$veltor" >"$work/$n/log/call.out" 2>"$work/$n/log/call.err"
+    cd "$d" || exit 1
+    rm -f line && mkfifo line
+    type_line "$text" >line &
+    feeder=$!
+    DOOR_LOCAL=none "$veltor" <line >"$work/$n/log/call.out" 2>"$work/$n/log/call.err" || status=$?
+    kill "$feeder" 2>/dev/null || true
+    exit "$status"
   ) || status=$?
   ((status == 0)) || fail "the call on $n ended with $status"
   cat "$work/$n/log/call.err" >>"$work/calls.log"
@@ -256,14 +263,20 @@ for node in $(seq 1 16); do
   mkdir -p "$d"
   door_sys "$node" "Caller $node" >"$d/DOOR.SYS"
   (
-    set +o pipefail
-    cd "$work/a/door" && type_line "node $node line" | DOOR_LOCAL=none "$veltor" "/P$d" "/N$node" >"$d/out" 2>"$d/err"
+    cd "$work/a/door" || exit 1
+    mkfifo "$d/line"
+    type_line "node $node line" >"$d/line" &
+    feeder=$!
+    status=0
+    DOOR_LOCAL=none "$veltor" "/P$d" "/N$node" <"$d/line" >"$d/out" 2>"$d/err" || status=$?
+    kill "$feeder" 2>/dev/null || true
+    exit "$status"
   ) &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || fail "a node's call ended with $?"; done
 packets=$(find "$work/a/spool" -maxdepth 1 -name '*.pkt' | wc -l)
-[[ $packets == 16 ]] && pass "sixteen stores: sixteen packets" || fail "sixteen stores: $packets packets"
+[[ $packets == 16 ]] && pass "sixteen stores: sixteen packets" || fail "sixteen stores: $packets packets; $(cat "$work"/a/node*/err)"
 leftovers=$(find "$work/a/spool" -maxdepth 1 -name '.*' -type f | wc -l)
 [[ $leftovers == 0 ]] && pass "no half-written packet left" || fail "$leftovers temporary files left in the spool"
 on_wall=$(wall a | grep -ac 'node [0-9]* line' || true)
