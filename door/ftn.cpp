@@ -21,6 +21,7 @@ constexpr std::size_t scanLimit = 1000;          // newest messages looked at pe
 constexpr std::size_t packetLimit = 1 << 20;     // a packet to the door holds a few oneliners
 constexpr std::size_t storedLimit = 190 + 65536;
 constexpr std::size_t namedLimit = 3;            // bad messages named one by one
+constexpr std::size_t packetsPerMerge = 200;     // the rest wait for the next merge
 
 std::vector<std::string> notes;
 std::vector<std::string> badNames;
@@ -70,6 +71,10 @@ void writeState(const FtnState& state) {
     textReplace(file, stateFileName());
     textWrite(file, ftnStateText(state));
     textClose(file);
+}
+
+std::string plural(std::size_t n, std::string_view one) {
+    return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
 }
 
 void noteBad(std::string_view name, std::string_view why) {
@@ -168,8 +173,12 @@ void readPackets(Found& found) {
         notes.push_back("no directory " + ftnConfig.incomingPath);
         return;
     }
+    std::erase_if(names, [](const std::string& name) { return !endsWithIgnoringCase(name, ".pkt") || name.size() <= 4; });
+    if (names.size() > packetsPerMerge) {
+        notes.push_back(plural(names.size() - packetsPerMerge, "packet") + " left for the next merge");
+        names.resize(packetsPerMerge);
+    }
     for (const std::string& name : names) {
-        if (!endsWithIgnoringCase(name, ".pkt") || name.size() <= 4) continue;
         std::string path = joinPath(ftnConfig.incomingPath, name);
         std::string bytes, why;
         std::uint64_t size = 0;
@@ -201,10 +210,6 @@ bool isOwn(const FtnState& state, const FtnMessage& m, const FtnNetLine& line) {
     std::string pid;
     std::string own = ftnAddressText(ftnConfig.address) + " ";
     return line.msgid.compare(0, own.size(), own) == 0 && ftnKludge(m, "PID", pid) && pid == programId;
-}
-
-std::string plural(std::size_t n, std::string_view one) {
-    return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
 }
 
 }  // namespace

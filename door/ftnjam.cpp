@@ -84,7 +84,8 @@ bool jamScan(const JamFiles& files, std::uint32_t created, std::uint32_t afterNu
         scan.lastNumber = number;
         std::uint32_t offset = longAt(index, static_cast<std::size_t>((i - first) * indexRecordSize + 4));
         if (offset == noHeader) continue;
-        std::string name = "#" + std::to_string(number);
+        std::string name(1, '#');
+        name += std::to_string(number);
         std::string header;
         if (!readExactly(files.header, offset, messageHeaderSize, header) ||
             header.compare(0, 4, std::string("JAM\0", 4)) != 0) {

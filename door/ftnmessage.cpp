@@ -186,8 +186,8 @@ FtnVerdict ftnReadOneliner(const FtnMessage& message, std::int64_t nowUtc, FtnNe
         why = "nothing printable in its line";
         return FtnVerdict::bad;
     }
-    if (line.author.empty()) line.author = "?";
-    if (line.board.empty()) line.board = "?";
+    if (line.author.empty()) line.author.assign(1, '?');
+    if (line.board.empty()) line.board.assign(1, '?');
 
     std::int64_t posted = 0;
     int offset = 0;

@@ -78,7 +78,10 @@ bool ftnParseAddress(std::string_view text, FtnAddress& address) {
 
 std::string ftnAddressText(const FtnAddress& a) {
     std::string s = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
-    if (a.point != 0) s += "." + std::to_string(a.point);
+    if (a.point != 0) {
+        s += '.';
+        s += std::to_string(a.point);
+    }
     return s;
 }
 

@@ -167,7 +167,10 @@ namespace {
 
 std::string callerName() {
     std::string name = doorInfo.userFirstName.str();
-    if (!doorInfo.userLastName.empty()) name += (name.empty() ? "" : " ") + doorInfo.userLastName.str();
+    if (!doorInfo.userLastName.empty()) {
+        if (!name.empty()) name += ' ';
+        name += doorInfo.userLastName.view();
+    }
     return name;
 }
 

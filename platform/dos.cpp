@@ -745,7 +745,11 @@ int fileTryMoveInto(std::string_view name, std::string_view toDir) {
     if (::mkdir(hostDir.c_str(), 0777 & ~mask) != 0 && errno != EEXIST) return dosErrorFromErrno(errno, 3);
     std::string base = baseName(path);
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string target = hostDir + "/" + base + (attempt == 0 ? "" : "." + std::to_string(attempt));
+        std::string target = hostDir + "/" + base;
+        if (attempt > 0) {
+            target += '.';
+            target += std::to_string(attempt);
+        }
         int result = renameNoReplace(path, target);
         if (result == EEXIST) continue;
         if (result != 0) return dosErrorFromErrno(result, 5);
