@@ -77,6 +77,13 @@ void setStatus(std::string_view word) {
     else invalidParameter();
 }
 
+// True for OFF, false for ON; anything else is a bad value.
+bool switchedOff(std::string_view word) {
+    if (word == "OFF") return true;
+    if (word != "ON") invalidParameter();
+    return false;
+}
+
 // The line being applied, for the keywords whose value is a path: theirs
 // is the whole rest of the line, not its first 80 characters.
 std::string_view lineBeingApplied;
@@ -128,6 +135,8 @@ const Keyword keywords[] = {
     {"SBADDR", [](std::string_view value, std::string_view) { doorInfo.sbAddress = numberWord(value); }},
     {"LOCKBAUD", [](std::string_view value, std::string_view) { doorInfo.lockBaud = numberWord(value); }},
     {"INACTIVITY", [](std::string_view value, std::string_view) { doorInfo.inactivitySeconds = numberWord(value); }},
+    {"STACKING", [](std::string_view value, std::string_view) { doorInfo.stackingOff = switchedOff(value); }},
+    {"MOREPROMPT", [](std::string_view value, std::string_view) { doorInfo.morePromptOff = switchedOff(value); }},
     {"FTNADDRESS", [](std::string_view, std::string_view) { ftnSettings.address = wholeRest(); }},
     {"FTNSPOOL", [](std::string_view, std::string_view) { ftnSettings.spool = wholeRest(); }},
     {"FTNPASSWORD", [](std::string_view, std::string_view) { ftnSettings.password = wholeRest(); }},
