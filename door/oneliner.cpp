@@ -30,6 +30,7 @@ void onelinerMain() {
         halt(0);
     }
 
+    configExtensionHandler = doorConfigKeyword;
     doorStart("VELTOR.CFG");
     doorTitle = "Veltor's 1.0";
 

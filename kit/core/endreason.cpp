@@ -5,12 +5,20 @@
 namespace {
 
 std::string endReason;
+bool lastMessageHeld = false;
 
 }  // namespace
 
 void doorSetEndReason(std::string_view reason) { endReason = std::string(reason); }
 
-void doorClearEndReason() { endReason.clear(); }
+void doorClearEndReason() {
+    endReason.clear();
+    lastMessageHeld = false;
+}
+
+void doorHoldLastMessage() { lastMessageHeld = true; }
+
+bool doorLastMessageHeld() { return lastMessageHeld; }
 
 std::string doorEndReason() {
     if (int number = runErrorNumber()) {

@@ -12,5 +12,14 @@ void doorSetEndReason(std::string_view reason);
 // found") or a signal ("signal SIGTERM") that is ending the program, else
 // the last reason given.
 std::string doorEndReason();
-// Forgets the reason given, for a new start of the kit.
+// Forgets the reason given (and a held message), for a new start of the kit.
 void doorClearEndReason();
+
+// The caller's last words (an error, "*** Inactive too long ...", a time
+// out) were just written: the exit handler keeps the line, and with it the
+// caller's screen, for lastMessageHoldMs more before it gives the line
+// back, since a BBS may clear the screen the moment the door ends. A
+// hang-up ends the wait.
+constexpr int lastMessageHoldMs = 2000;
+void doorHoldLastMessage();
+bool doorLastMessageHeld();

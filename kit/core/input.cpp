@@ -6,14 +6,15 @@
 #include "kit/comm/port.h"
 #include "kit/core/colour.h"
 #include "kit/core/doorinfo.h"
+#include "kit/core/endreason.h"
 #include "kit/core/hotkeys.h"
 #include "kit/core/output.h"
-#include "kit/core/endreason.h"
 #include "kit/core/status.h"
 #include "platform/console.h"
 #include "platform/controlchars.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
+#include "platform/ports.h"
 #include "platform/system.h"
 
 String stuffedKeys;
@@ -36,6 +37,10 @@ constexpr int idleWaitMs = 60000;
 
 constexpr int keyPauseMs = 20;
 
+// The last look of keyAvailable found nothing, at this count of arrivals.
+bool nothingWaiting = false;
+std::uint32_t nothingSince = 0;
+
 // Most terminals send DEL for their Backspace key.
 constexpr char deleteKey = 127;
 
@@ -57,6 +62,7 @@ void restartInactivityClock() {
     // Drawn now: the exit handler clears the local screen without a wait.
     consoleFlush();
     doorSetEndReason("inactivity");
+    doorHoldLastMessage();
     halt(0);
 }
 
@@ -163,6 +169,7 @@ void inputInit() {
     pushedBackKey = 0;
     lastKeyRemote = false;
     stackedInput.clear();
+    nothingWaiting = false;
 }
 
 char waitKey() {
@@ -213,15 +220,28 @@ char waitKey() {
 }
 
 bool remoteKey(char& key) {
-    if (!charWaiting()) return false;
     std::uint8_t ch = 0;
-    receiveChar(ch);
+    if (!takeChar(ch)) return false;
     key = static_cast<char>(ch);
     return true;
 }
 
 bool keyAvailable() {
-    return (!doorInfo.localMode && charWaiting()) || consoleKeyPressed() || !stuffedKeys.empty();
+    if (!stuffedKeys.empty()) return true;
+    consoleKeyCheck();
+    // The display asks before every character: a look that found nothing
+    // stands until some input has arrived, which costs one comparison.
+    std::uint32_t count = portsInputCount();
+    if (nothingWaiting && count == nothingSince) return false;
+    bool found = (!doorInfo.localMode && charWaiting()) || consoleKeyWaiting();
+    nothingWaiting = !found;
+    nothingSince = count;
+    return found;
+}
+
+int keyChecksQuiet() {
+    if (!nothingWaiting || portsInputCount() != nothingSince || !stuffedKeys.empty()) return 0;
+    return consoleKeyChecksPass();
 }
 
 char getKey() {

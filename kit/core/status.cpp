@@ -79,6 +79,7 @@ void drawCountdown() {
         writeLine("(*** Time Out! ***)");
     writeLine("");
     doorSetEndReason("time out");
+    doorHoldLastMessage();
     halt(0);
 }
 
