@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <vector>
 
+#include "door/ftn.h"
 #include "door/pipecodes.h"
 #include "kit/config/cmdline.h"
 #include "kit/config/config.h"
+#include "kit/core/doorinfo.h"
 #include "platform/dos.h"
 #include "platform/dosfind.h"
 #include "platform/system.h"
@@ -97,6 +100,7 @@ void copyListAsAnsi(std::string_view listName, TextFile& to) {
 }  // namespace
 
 void listFilesInit() {
+    ftnInit();
     doorDir.clear();
     headerExt.clear();
     for (auto& line : onelinerLines) line.clear();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/credit.h"
+#include "door/ftn.h"
 #include "door/listfiles.h"
 #include "door/pipecodes.h"
 #include "door/store.h"
@@ -15,6 +16,11 @@
 #include "platform/system.h"
 
 namespace {
+
+std::string withFtnNotes(std::string_view reason) {
+    std::string notes = ftnNotes();
+    return notes.empty() ? std::string(reason) : std::string(reason) + "; " + notes;
+}
 
 // Each takes its own keywords and leaves the others alone.
 void doorKeywords() {
@@ -55,7 +61,15 @@ void onelinerMain() {
     doorTitle = "Veltor's 1.0";
 
     readDoorDir();
+    std::string ftnError;
+    if (!ftnConfigure(ftnError)) {
+        configError(ftnError);
+        halt(0);
+    }
     chooseHeader();
+    // A tosser that holds its base longer is not waited for: the lines come
+    // with the next call.
+    mergeFromNetwork(3000);
     readList();
 
     clearScreen();
@@ -74,7 +88,7 @@ void onelinerMain() {
     if (!early.reason.empty()) {
         wallLogRefusal(early.reason);
         pipeWriteLine(early.message);
-        doorSetEndReason("refused a oneliner (" + early.reason + ")");
+        doorSetEndReason(withFtnNotes("refused a oneliner (" + early.reason + ")"));
         goodbye();
     }
 
@@ -95,15 +109,15 @@ void onelinerMain() {
 
     if (newOneliner.empty()) {
         pipeWriteLine("|04A|12borted|04!");
-        doorSetEndReason("aborted");
+        doorSetEndReason(withFtnNotes("aborted"));
     } else {
         WallRefusal refusal = storeAndPublish(newOneliner);
         if (!refusal.reason.empty()) {
             writeLine("");
             pipeWriteLine(refusal.message);
-            doorSetEndReason("refused a oneliner (" + refusal.reason + ")");
+            doorSetEndReason(withFtnNotes("refused a oneliner (" + refusal.reason + ")"));
         } else {
-            doorSetEndReason("stored a oneliner");
+            doorSetEndReason(withFtnNotes("stored a oneliner"));
         }
     }
     goodbye();

@@ -1,5 +1,6 @@
 #include "door/store.h"
 
+#include "door/ftn.h"
 #include "door/listfiles.h"
 #include "door/wallpage.h"
 #include "door/wallsettings.h"
@@ -35,7 +36,10 @@ void wallRebuild(const std::function<void(WallChange&)>& change) {
         rebuildBulletin(bulletinFileName());
     }
     wallLogAppend(edit.log);
-    if (edit.rewrite) wallExport(edit.lines);
+    if (edit.rewrite) {
+        wallExport(edit.lines);
+        if (edit.afterWrite) edit.afterWrite(edit.lines);
+    }
     fileUnlock(lock);
 }
 
@@ -76,8 +80,19 @@ WallRefusal storeAndPublish(std::string_view text) {
             entry.reason = refusal.reason;
         } else {
             change.lines.push_back(line);
+            if (ftnConfig.posting || ftnConfig.incoming != FtnIncomingKind::none) {
+                std::string author = entry.name, board(doorInfo.bbsName.view());
+                change.afterWrite = [text, author, board](const std::vector<std::string>& written) {
+                    ftnAfterStore(written, text, author, board);
+                };
+            }
         }
         change.log.push_back(std::move(entry));
     });
     return refusal;
+}
+
+void mergeFromNetwork(int lockWaitMs) {
+    if (ftnConfig.incoming == FtnIncomingKind::none) return;
+    wallRebuild([lockWaitMs](WallChange& change) { change.rewrite = ftnMerge(change.lines, lockWaitMs); });
 }

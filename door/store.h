@@ -30,6 +30,9 @@ struct WallChange {
     std::vector<std::string> lines;
     bool rewrite = true;
     std::vector<WallLogEntry> log;
+    // Run with the list as written, still under the lock, once the files are
+    // written (the packet of a line posted to the network).
+    std::function<void(const std::vector<std::string>& lines)> afterWrite;
 };
 
 void wallRebuild(const std::function<void(WallChange&)>& change);
@@ -40,6 +43,12 @@ void wallRebuild(const std::function<void(WallChange&)>& change);
 // A line the sysop's limits refuse is not stored; the log records the
 // refusal and the result says why (an empty reason when it was stored).
 WallRefusal storeAndPublish(std::string_view text);
+
+// Under the same lock: the lines of other boards that arrived since the
+// last call merged into the list (cleaned as the line editor would have
+// taken them), and the bulletin rebuilt when any did. Nothing when no
+// FTNINCOMING is set.
+void mergeFromNetwork(int lockWaitMs);
 
 // Records in the log, under the lock, that the caller was refused before
 // typing a line (the limits of door/walllimits.h).

@@ -80,11 +80,15 @@ void readConnection(const DropLines& file) {
         refuse("the connection " + quoted(file.line(connection)) + " is not one this door takes (local, stdio or socket)");
     }
     if (doorInfo.comPort < 1) return;
-    // A socket goes through the same hand-over as DOOR32.SYS's; with stdio
-    // the port keeps what its setting names, standard input and output by
-    // default.
-    if (!portsHandOverLine(doorInfo.comPort - 1, handle) && handle >= 0)
-        refuse("descriptor " + std::to_string(handle) + " on line 3 is not open");
+    // A socket goes through the same hand-over and checks as DOOR32.SYS's;
+    // with stdio the port keeps what its setting names, standard input and
+    // output by default.
+    PortHandOver handOver;
+    handOver.handle = handle;
+    bool taken = portsHandOverLine(doorInfo.comPort - 1, handOver);
+    std::string refusal = portsHandOverRefusal(doorInfo.comPort - 1);
+    if (!refusal.empty()) refuse("line 3: " + refusal + ", not a caller's line");
+    if (!taken && handle >= 0) refuse("descriptor " + std::to_string(handle) + " on line 3 is not open");
 }
 
 // True for UTF-8, false for code page 437.
