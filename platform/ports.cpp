@@ -195,6 +195,15 @@ std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySe
 
 Registers& interruptRegisters() { return *currentRegisters; }
 
+void portsReleaseIdle() {
+    // Once per burst of output: the heap is trimmed when a line or a model
+    // had something to give back.
+    bool released = fossilDriverReleaseIdle();
+    released = uart8250ReleaseIdle() || released;
+    released = linesReleaseIdle() || released;
+    if (released) hostTrimHeap();
+}
+
 void platformIdlePoint() {
     if (linesAnyOpen() && !linesBusy()) {
         serviceLines();

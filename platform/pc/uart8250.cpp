@@ -23,9 +23,17 @@ struct Uart {
     bool threPending = false;
     bool touched = false;           // the line has been opened
     std::size_t transmitLength = 0;
+    // The queue lives apart (queues, below), so that the state of all four
+    // UARTs shares a page and an empty queue can be given back.
+    std::uint8_t* transmit = nullptr;   // transmitCapacity bytes
+    bool queueUsed = false;
+};
+
+struct alignas(hostPageSize) UartQueue {
     std::uint8_t transmit[transmitCapacity];
 };
 
+UartQueue queues[uartModelCount];
 Uart uarts[uartModelCount];
 
 void resetUart(Uart& u) {
@@ -115,7 +123,11 @@ void writeLineSettings(int index) {
 std::uint8_t uart8250OutTwoSet = 0;
 
 void uart8250Reset() {
-    for (Uart& u : uarts) resetUart(u);
+    for (int i = 0; i < uartModelCount; ++i) {
+        resetUart(uarts[i]);
+        uarts[i].transmit = queues[i].transmit;
+        uarts[i].queueUsed = false;
+    }
     uart8250OutTwoSet = 0;
 }
 
@@ -187,7 +199,10 @@ void uart8250Write(int index, int reg, std::uint8_t value) {
         }
         u.threPending = false;
         if (!transmitterFree(u)) return;    // overwrites a byte that never left: lost
-        if (lineIsOpen(index)) u.transmit[u.transmitLength++] = value;     // else sent into the void
+        if (lineIsOpen(index)) {
+            u.transmit[u.transmitLength++] = value;
+            u.queueUsed = true;
+        }   // else sent into the void
         // Sent on at once: the holding register is empty again unless the queue is full.
         if (transmitterFree(u) && (u.ier & 0x02)) u.threPending = true;
         return;
@@ -269,6 +284,18 @@ bool uart8250OutputPending() {
         if (u.transmitLength) return true;
     }
     return false;
+}
+
+bool uart8250ReleaseIdle() {
+    bool released = false;
+    for (int i = 0; i < uartModelCount; ++i) {
+        Uart& u = uarts[i];
+        if (!u.queueUsed || u.transmitLength) continue;
+        hostReleasePages(&queues[i], sizeof(UartQueue));
+        u.queueUsed = false;
+        released = true;
+    }
+    return released;
 }
 
 void uart8250FlushAtExit() {

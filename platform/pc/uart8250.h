@@ -47,6 +47,8 @@ void uart8250WaitTransmit();
 bool uart8250OutputPending();
 // The end of the program: the queues to the lines, waiting a little.
 void uart8250FlushAtExit();
+// An idle wait: the transmit queues that hold nothing are given back.
+bool uart8250ReleaseIdle();   // true when something was given back
 
 // For tests of the model: line status error bits (02h overrun, 04h parity,
 // 08h framing, 10h break) as if the receiver had seen them.
