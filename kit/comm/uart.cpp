@@ -95,16 +95,20 @@ void serveReceive(std::uint16_t port, UartPort& p) {
     rearmTransmit(port);
 }
 
+// The transmit interrupt stays on while the ring holds bytes: only the byte
+// that empties it (or an interrupt with nothing to send) turns it off, so a
+// byte sent costs the identification and the write alone.
 void serveTransmit(std::uint16_t port, UartPort& p) {
     std::uint8_t status = p.portStatus;
-    if (!(status & outEmpty)) {
+    bool wasEmpty = status & outEmpty;
+    if (!wasEmpty) {
         p.outRead = advance(p.outRead, p.outSize);
         setReg(port, uartData, p.outRing[p.outRead]);
         if (p.outRead == p.outWrite) status |= outEmpty;
     }
     status = without(status, outFull);
     p.portStatus = status;
-    serveModemStatus(port, p);
+    if (status & outEmpty) serveModemStatus(port, p);
 }
 
 } // namespace
