@@ -15,6 +15,7 @@ constexpr std::uint16_t picCommand = 0x20;
 constexpr std::uint16_t picMask = 0x21;
 constexpr std::uint8_t picEndOfInterrupt = 0x20;
 constexpr std::uint8_t ierTransmit = 0x02;
+constexpr std::uint8_t transmitFifoDepth = 16;
 
 bool validPort(std::uint16_t port) { return port >= 1 && port <= portCount; }
 
@@ -102,9 +103,15 @@ void serveTransmit(std::uint16_t port, UartPort& p) {
     std::uint8_t status = p.portStatus;
     bool wasEmpty = status & outEmpty;
     if (!wasEmpty) {
-        p.outRead = advance(p.outRead, p.outSize);
-        setReg(port, uartData, p.outRing[p.outRead]);
-        if (p.outRead == p.outWrite) status |= outEmpty;
+        // As many as the transmitter takes (its FIFO's depth), in one write.
+        std::uint8_t chunk[transmitFifoDepth];
+        std::size_t n = 0;
+        while (n < p.transmitDepth && !(status & outEmpty)) {
+            p.outRead = advance(p.outRead, p.outSize);
+            chunk[n++] = p.outRing[p.outRead];
+            if (p.outRead == p.outWrite) status |= outEmpty;
+        }
+        portOutBlock(portBase[port - 1] + uartData, chunk, n);
     }
     status = without(status, outFull);
     p.portStatus = status;
@@ -131,6 +138,10 @@ bool uartOpen(std::uint16_t port, std::uint16_t inSize, std::uint16_t outSize) {
     savedIer = reg(port, uartIer);
     setReg(port, uartIer, 0x0D);    // received data, line status, modem status
     readStatusRegisters(port);
+    // A 16550A's FIFOs, where the UART has them: its identification then
+    // shows bits 6 and 7, and the transmitter takes 16 bytes at a time.
+    setReg(port, uartFcr, 0x01);
+    p.transmitDepth = (reg(port, uartIir) & 0xC0) == 0xC0 ? transmitFifoDepth : 1;
     int vector = vectorOf(port);
     if (getIntVec(vector) != uartInterrupt) {
         savedVector[portIrq[port - 1]] = getIntVec(vector);
@@ -159,6 +170,7 @@ void uartClose(std::uint16_t port) {
     if (!p) return;
     disableInterrupts();
     setReg(port, uartIer, savedIer);
+    setReg(port, uartFcr, 0x00);
     p->isOpen = false;
     // The 8259 mask stays as it is: the IRQ's interrupts go to the old vector.
     if (!otherOpenPortOnIrq(port)) setIntVec(vectorOf(port), savedVector[portIrq[port - 1]]);
