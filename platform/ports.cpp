@@ -252,4 +252,10 @@ void portsInit() {
     }
 }
 
-bool portsHandOverLine(int port, int handle) { return lineHandOver(port, handle); }
+bool portsHandOverLine(int port, const PortHandOver& handOver) {
+    return lineHandOver(port, LineHandOver{.handle = handOver.handle,
+                                           .inPlaceOfStdio = handOver.inPlaceOfStdio,
+                                           .telnetRemoved = handOver.telnetRemoved});
+}
+
+std::string portsHandOverRefusal(int port) { return lineHandOverRefusal(port); }
