@@ -45,10 +45,6 @@ std::uint16_t segmentOf(std::uint8_t* block, std::size_t size);
 // input that found nothing stands while the count has not moved.
 std::uint32_t portsInputCount();
 
-// Before an idle wait: the queues of the device models and the buffers of
-// the lines that hold nothing are given back to the system.
-void portsReleaseIdle();
-
 // Lets pending interrupts run (the kit's spin loops call it on each turn).
 void platformIdlePoint();
 
