@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/credit.h"
+#include "door/ftn.h"
 #include "door/listfiles.h"
 #include "door/pipecodes.h"
 #include "kit/config/config.h"
@@ -10,6 +11,15 @@
 #include "kit/screen/video.h"
 #include "platform/dos.h"
 #include "platform/system.h"
+
+namespace {
+
+std::string withFtnNotes(std::string_view reason) {
+    std::string notes = ftnNotes();
+    return notes.empty() ? std::string(reason) : std::string(reason) + "; " + notes;
+}
+
+}  // namespace
 
 void onelinerMain() {
     kitInit();
@@ -25,7 +35,15 @@ void onelinerMain() {
     doorTitle = "Veltor's 1.0";
 
     readDoorDir();
+    std::string ftnError;
+    if (!ftnConfigure(ftnError)) {
+        configError(ftnError);
+        halt(0);
+    }
     chooseHeader();
+    // A tosser that holds its base longer is not waited for: the lines come
+    // with the next call.
+    mergeFromNetwork(3000);
     readList();
 
     clearScreen();
@@ -53,10 +71,10 @@ void onelinerMain() {
 
     if (newOneliner.empty()) {
         pipeWriteLine("|04A|12borted|04!");
-        doorSetEndReason("aborted");
+        doorSetEndReason(withFtnNotes("aborted"));
     } else {
         storeAndPublish(newOneliner);
-        doorSetEndReason("stored a oneliner");
+        doorSetEndReason(withFtnNotes("stored a oneliner"));
     }
 
     writeLine("");

@@ -39,6 +39,9 @@ declare -A seeds=(
   [keys]=""
   [ansi]="fuzz/seeds/ansi tests/data/ansi-art/art tests/data/ansi-art/music"
   [lineinput]="fuzz/seeds/lineinput"
+  [ftnpacket]="fuzz/seeds/ftnpacket"
+  [ftnstored]="fuzz/seeds/ftnstored"
+  [ftnjam]="fuzz/seeds/ftnjam"
 )
 # Inputs up to a megabyte: lines far longer than any line buffer. Screens are
 # a few kilobytes. A kilobyte of keys is four lines' worth, and their runs,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/shortstring.h"
@@ -21,6 +22,13 @@ extern void (*configExtensionHandler)();
 extern bool configForceComGiven;
 extern std::uint8_t configForceCom;
 extern std::uint8_t configComPort;
+
+// The mail network's keywords (FTNADDRESS and the rest), each as written,
+// whole: the door checks them and says what is wrong. All empty when unset.
+struct FtnSettings {
+    std::string address, spool, password, dest, area, incoming, maxNew;
+};
+extern FtnSettings ftnSettings;
 
 void readConfigFile(std::string_view fileName);
 
