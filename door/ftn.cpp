@@ -9,6 +9,7 @@
 #include "door/ftntext.h"
 #include "door/listfiles.h"
 #include "kit/config/config.h"
+#include "kit/config/textlines.h"
 #include "platform/dos.h"
 
 FtnConfig ftnConfig;
@@ -287,6 +288,16 @@ bool ftnConfigure(std::string& error) {
     }
     ftnConfig = c;
     return true;
+}
+
+bool ftnReadSettings(std::string_view configName, std::string& error) {
+    ftnSettings = FtnSettings{};
+    LineFile file;
+    if (lineFileOpen(file, configName) == 0) {
+        while (!file.ended) configFtnKeyword(lineFileRead(file).view());
+        lineFileClose(file);
+    }
+    return ftnConfigure(error);
 }
 
 std::string ftnNotes() {

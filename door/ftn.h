@@ -30,6 +30,9 @@ void ftnInit();
 // Takes the FTN keywords of the configuration file; false with what is
 // wrong in `error` (one sentence naming the keyword).
 bool ftnConfigure(std::string& error);
+// The same for a program that reads nothing else of the configuration file
+// (veltor-wall): its FTN keywords, then the check.
+bool ftnReadSettings(std::string_view configName, std::string& error);
 
 // What the last post or merge has to tell: "" when nothing, else a short
 // clause for the end line or veltor-wall ("post not sent: ...",

@@ -88,16 +88,7 @@ bool switchedOff(std::string_view word) {
 // is the whole rest of the line, not its first 80 characters.
 std::string_view lineBeingApplied;
 
-std::string wholeRest() {
-    std::string_view line = lineBeingApplied;
-    std::size_t i = firstWordStart(line);
-    std::size_t end = line.find(' ', i);
-    if (end == std::string_view::npos) return {};
-    std::string_view rest = line.substr(end);
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-    return std::string(rest);
-}
+std::string wholeRest() { return configWholeRest(lineBeingApplied); }
 
 struct Keyword {
     std::string_view name;
@@ -183,6 +174,30 @@ int configWordCount(std::string_view line) {
 
 ConfigText configWord(std::string_view line, int n) {
     return upper(wordAt(line, n));
+}
+
+std::string configWholeRest(std::string_view line) {
+    std::size_t i = firstWordStart(line);
+    std::size_t end = line.find(' ', i);
+    if (end == std::string_view::npos) return {};
+    std::string_view rest = line.substr(end);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    return std::string(rest);
+}
+
+bool configFtnKeyword(std::string_view line) {
+    if (configWordCount(line) == 0) return false;
+    ConfigText keyword = configWord(line, 1);
+    if (keyword.view().substr(0, 3) != "FTN") return false;
+    for (const Keyword& entry : keywords) {
+        if (entry.name == keyword.view()) {
+            lineBeingApplied = line;
+            entry.apply({}, {});
+            return true;
+        }
+    }
+    return false;
 }
 
 ConfigText configRest(std::string_view line) {

@@ -29,6 +29,9 @@ struct FtnSettings {
     std::string address, spool, password, dest, area, incoming, maxNew;
 };
 extern FtnSettings ftnSettings;
+// Applies a line of the file when its keyword is one of those (for a
+// program that reads only them); false for any other line.
+bool configFtnKeyword(std::string_view line);
 
 void readConfigFile(std::string_view fileName);
 
@@ -38,6 +41,8 @@ void readConfigFile(std::string_view fileName);
 int configWordCount(std::string_view line);
 ConfigText configWord(std::string_view line, int n);
 ConfigText configRest(std::string_view line);
+// The same rest, however long the line.
+std::string configWholeRest(std::string_view line);
 
 void configError(std::string_view message);
 [[noreturn]] void invalidParameter();

@@ -189,6 +189,23 @@ TEST_F(FtnWallTest, BadSettingsAreNamed) {
     }
 }
 
+TEST_F(FtnWallTest, SettingsReadAloneTakeLongPaths) {
+    std::string deep = path("a directory with a name long enough to pass the eighty characters of a rest");
+    writeFile("VELTOR.CFG", "BBSNAME Board A\r\n; FTNADDRESS 1:1/1\r\nftnaddress 21:1/101.2\r\nFTNSPOOL " + deep +
+                                "\r\nFTNINCOMING   pkt   " + deep + "/in  \r\nFTNMAXNEW 7\r\n");
+    std::string error;
+    ASSERT_TRUE(ftnReadSettings("VELTOR.CFG", error)) << error;
+    EXPECT_GT(deep.size(), 80u);
+    EXPECT_EQ(ftnConfig.spool, deep);
+    EXPECT_EQ(ftnConfig.incoming, FtnIncomingKind::pkt);
+    EXPECT_EQ(ftnConfig.incomingPath, deep + "/in");
+    EXPECT_EQ(ftnAddressText(ftnConfig.address), "21:1/101.2");
+    EXPECT_EQ(ftnAddressText(ftnConfig.dest), "21:1/101");
+    EXPECT_EQ(ftnConfig.maxNew, 7u);
+    writeFile("VELTOR.CFG", "FTNADDRESS nowhere\r\n");
+    EXPECT_FALSE(ftnReadSettings("VELTOR.CFG", error));
+}
+
 // A JAM base of one oneliner, as a tosser writes it.
 void writeJamBase(const std::string& base) {
     auto le32 = [](std::uint32_t v) {
