@@ -234,3 +234,5 @@ void portsInit() {
 }
 
 bool portsHandOverLine(int port, int handle) { return lineHandOver(port, handle); }
+
+std::string portsLineProblem(int port) { return lineError(port); }

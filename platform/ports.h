@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/bios.h"
 
@@ -47,3 +48,8 @@ void portsInit();
 // commands are dropped from the line's input unless the setting asks for
 // ",telnet" or ",raw". True when the descriptor was taken.
 bool portsHandOverLine(int port, int handle);
+
+// Why a port (0 is COM1) that was asked for has no line, for the sysop: a
+// fault in its DOOR_COMn setting, or what stopped the line from opening;
+// "" when it has one, or when nothing was said about it.
+std::string portsLineProblem(int port);
