@@ -8,7 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/host/terminal.h"
-#include "platform/pc/video.h"
+#include "platform/pc/video_memory.h"
 
 namespace {
 

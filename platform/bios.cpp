@@ -1,7 +1,7 @@
 #include "platform/bios.h"
 
 #include "platform/console.h"
-#include "platform/pc/video.h"
+#include "platform/pc/video_memory.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/idle.h"
-#include "platform/pc/video.h"
+#include "platform/pc/video_memory.h"
 #include "platform/system.h"
 
 namespace {

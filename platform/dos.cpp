@@ -351,11 +351,14 @@ void textReplace(TextFile& f, std::string_view name) {
     int error = 0;
     if (!dosResolvePath(name, d.hostPath, error)) runError(error);
 
-    // The new file takes the old one's permissions; a file we may not write
-    // is refused as a rewrite would refuse it.
+    // The new file takes the old one's mode and, where the door may give it,
+    // its group: a bulletin the sysop made readable for the BBS's other users
+    // or a web server stays so. A first file gets what open() would give it.
+    // A file we may not write is refused as a rewrite would refuse it.
     mode_t mode;
     struct stat old{};
-    if (stat(d.hostPath.c_str(), &old) == 0) {
+    bool replacing = stat(d.hostPath.c_str(), &old) == 0;
+    if (replacing) {
         if (S_ISDIR(old.st_mode) || access(d.hostPath.c_str(), W_OK) != 0) runError(5);
         mode = old.st_mode & 07777;
     } else {
@@ -371,6 +374,11 @@ void textReplace(TextFile& f, std::string_view name) {
     d.fd = fd;
     d.tempPath = temp;
     d.mode = TextMode::replace;
+    // The group first: a change of group clears the set-group-ID bit.
+    // Refused (a group the door's user is not in), the file keeps the door's
+    // own group, and the mode still stands.
+    if (replacing && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    }
     if (fchmod(fd, mode) != 0) runError(101);
 }
 

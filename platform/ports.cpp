@@ -1,7 +1,7 @@
 #include "platform/ports.h"
 
 #include "platform/host/host.h"
-#include "platform/pc/fossil.h"
+#include "platform/pc/fossil_driver.h"
 #include "platform/pc/memory.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"

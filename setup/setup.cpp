@@ -145,6 +145,10 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
                 options.help = true;
                 continue;
             }
+            if (arg == "--version") {
+                options.version = true;
+                continue;
+            }
             std::string_view inlineValue;
             bool hasInline = false;
             std::string_view name;
@@ -197,7 +201,7 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
         options.directory = arg;
         directoryGiven = true;
     }
-    if (!directoryGiven && !options.help) return fail("no directory given");
+    if (!directoryGiven && !options.help && !options.version) return fail("no directory given");
     return result;
 }
 

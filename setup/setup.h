@@ -29,6 +29,7 @@ struct SetupOptions {
     bool sysopGiven = false;
     bool settingsGiven = false;   // any of --bbstype, --bbsname, --sysop
     bool help = false;
+    bool version = false;
 };
 
 struct SetupParse {
@@ -41,7 +42,8 @@ const std::vector<std::string_view>& setupBbsTypes();
 
 // Parses the arguments after the program's name:
 // DIR [--bbstype TYPE] [--bbsname NAME] [--sysop "First Last"], each option
-// also as --option=VALUE, "--" before a DIR that starts with "-", --help.
+// also as --option=VALUE, "--" before a DIR that starts with "-", --help,
+// --version.
 SetupParse setupParseArgs(const std::vector<std::string>& args);
 
 // A name given on the command line (UTF-8) as VELTOR.CFG holds it: code page

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "setup/setup.h"
+#include "version/version.h"
 
 namespace fs = std::filesystem;
 
@@ -36,9 +37,24 @@ namespace {
 
 const char usage[] =
     "usage: veltor-setup DIR [--bbstype TYPE] [--bbsname NAME] [--sysop \"First Last\"]\n"
-    "Makes DIR a directory a BBS can start the oneliner door in. Files that are\n"
-    "there already are kept as they are. TYPE is the drop file the BBS writes\n"
-    "(default DOORSYS):\n";
+    "       veltor-setup --help | --version\n"
+    "Makes DIR a directory a BBS can start the oneliner door in: RENEGADE.DAT,\n"
+    "VELTOR.CFG, DATA/VELTOR.dat (empty) and the header screens DATA/VELTOR.1 ...\n"
+    "Files that are there already are kept as they are. It ends by printing what\n"
+    "to enter on the BBS.\n"
+    "  --bbstype TYPE   the drop file the BBS writes (default DOORSYS), one of\n"
+    "                  ";
+// After the list of types.
+const char usageEnd[] =
+    "  --bbsname NAME   the BBS's name, for the door's goodbye line\n"
+    "  --sysop \"First Last\"\n"
+    "                   the sysop's name, for local logons\n"
+    "  --help, -h       this text\n"
+    "  --version        the version\n"
+    "Options may also be written --option=VALUE; \"--\" ends them.\n"
+    "Exit codes: 0 done; 1 a failure, named on standard error (files made until\n"
+    "then stay); 2 a mistake on the command line, nothing made.\n"
+    "Manual pages: veltor-setup(1), veltor(1), veltor.cfg(5).\n";
 
 std::string errnoText(int error) { return std::strerror(error); }
 
@@ -492,18 +508,28 @@ private:
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     SetupParse parse = setupParseArgs(args);
+    // The types under --bbstype, in lines that fit a terminal's 80 columns.
     std::string types;
+    std::size_t lineStart = 0;
     for (std::string_view word : setupBbsTypes()) {
+        if (types.size() - lineStart + 1 + word.size() > 60) {
+            types += "\n                  ";
+            lineStart = types.size();
+        }
         types += ' ';
         types += word;
     }
     if (!parse.error.empty()) {
-        std::cerr << "veltor-setup: " << parse.error << "\n(veltor-setup --help tells how it is used)\n";
+        std::cerr << "veltor-setup: " << parse.error << " (veltor-setup --help tells how it is used)\n";
         return 2;
     }
     if (parse.options.help) {
-        std::cout << usage << " " << types << '\n';
-        return 0;
+        std::cout << usage << types << '\n' << usageEnd << std::flush;
+        return std::cout ? 0 : 1;
+    }
+    if (parse.options.version) {
+        std::cout << versionLine("veltor-setup") << std::endl;
+        return std::cout ? 0 : 1;
     }
     try {
         Locations where = findLocations();

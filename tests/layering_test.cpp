@@ -30,6 +30,8 @@ const std::set<std::string, std::less<>> serviceHeaders = {
     "platform/idle.h",        "platform/shortstring.h",  "platform/controlchars.h",
     "platform/registers.h"};
 constexpr std::string_view hostInterface = "platform/host/host.h";
+// The program's version, which the door's main answers --version with.
+constexpr std::string_view versionHeader = "version/version.h";
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool endsWith(std::string_view s, std::string_view suffix) {
@@ -51,8 +53,11 @@ std::string ruleBroken(std::string_view file, std::string_view header, bool angl
     }
     if (header.find("..") != std::string_view::npos) return "includes are named from the source root";
     if (startsWith(file, "door/")) {
-        if (startsWith(header, "door/") || startsWith(header, "kit/") || runTimeHeaders.count(header)) return "";
-        return "the door includes the kit and the run-time headers (dos, dosfind, system, shortstring, controlchars)";
+        if (startsWith(header, "door/") || startsWith(header, "kit/") || runTimeHeaders.count(header) ||
+            header == versionHeader)
+            return "";
+        return "the door includes the kit, the run-time headers (dos, dosfind, system, shortstring, controlchars) "
+               "and version/version.h";
     }
     if (startsWith(file, "kit/")) {
         if (startsWith(header, "kit/") || serviceHeaders.count(header)) return "";
@@ -112,6 +117,8 @@ TEST(IncludeRules, CrossingsAreNamed) {
         {"door/listfiles.cpp", "platform/dosfind.h", false, true},
         {"door/oneliner.cpp", "platform/console.h", false, false},
         {"door/listfiles.cpp", "platform/host/host.h", false, false},
+        {"door/main.cpp", "version/version.h", false, true},
+        {"kit/core/startup.cpp", "version/version.h", false, false},
         {"kit/core/input.cpp", "platform/console.h", false, true},
         {"kit/core/input.cpp", "door/oneliner.h", false, false},
         {"kit/core/input.cpp", "platform/host/lines.h", false, false},
@@ -121,16 +128,16 @@ TEST(IncludeRules, CrossingsAreNamed) {
         {"kit/core/input.cpp", "string", true, true},
         {"platform/console.cpp", "platform/host/host.h", false, true},
         {"platform/console.cpp", "platform/host/terminal.h", false, false},
-        {"platform/console.cpp", "platform/pc/video.h", false, true},
+        {"platform/console.cpp", "platform/pc/video_memory.h", false, true},
         {"platform/console.cpp", "kit/core/door.h", false, false},
-        {"platform/console.h", "platform/pc/video.h", false, false},
+        {"platform/console.h", "platform/pc/video_memory.h", false, false},
         {"platform/dos.cpp", "sys/stat.h", true, true},
         {"platform/pc/fossil.cpp", "platform/host/host.h", false, true},
         {"platform/pc/fossil.cpp", "platform/ports.h", false, false},
-        {"platform/pc/fossil.h", "platform/registers.h", false, true},
+        {"platform/pc/fossil_driver.h", "platform/registers.h", false, true},
         {"platform/host/lines.cpp", "platform/host/hooks.h", false, true},
         {"platform/host/lines.cpp", "platform/system.h", false, false},
-        {"platform/host/speaker.cpp", "platform/pc/video.h", false, false},
+        {"platform/host/speaker.cpp", "platform/pc/video_memory.h", false, false},
         {"platform/host/terminal.cpp", "termios.h", true, true},
     };
     for (const Case& c : cases) {

@@ -6,7 +6,7 @@
 #include "kit/config/numbers.h"
 #include "kit/config/textlines.h"
 #include "kit/core/doorinfo.h"
-#include "kit/core/startup.h"
+#include "kit/core/endreason.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/system.h"

@@ -14,7 +14,7 @@
 #include "kit/config/dropfiles/pcboard.h"
 #include "kit/config/dropfiles/sfdoors.h"
 #include "kit/core/doorinfo.h"
-#include "kit/core/startup.h"
+#include "kit/core/endreason.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"
 #include "platform/dos.h"

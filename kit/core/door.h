@@ -5,6 +5,7 @@
 #include "kit/core/colour.h"
 #include "kit/core/display.h"
 #include "kit/core/doorinfo.h"
+#include "kit/core/endreason.h"
 #include "kit/core/input.h"
 #include "kit/core/output.h"
 #include "kit/core/startup.h"

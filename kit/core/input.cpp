@@ -8,7 +8,7 @@
 #include "kit/core/doorinfo.h"
 #include "kit/core/hotkeys.h"
 #include "kit/core/output.h"
-#include "kit/core/startup.h"
+#include "kit/core/endreason.h"
 #include "kit/core/status.h"
 #include "platform/console.h"
 #include "platform/controlchars.h"

@@ -118,7 +118,13 @@ void writeLine(std::string_view text) {
 }
 
 void clearScreen() {
-    if (!doorInfo.localMode) sendChar(formFeed);
+    if (!doorInfo.localMode) {
+        sendChar(formFeed);
+        // Terminals of the xterm kind take the form feed for a line feed:
+        // an ANSI caller also gets the clear and the home that all of them
+        // know (one that took the form feed clears twice, which shows nothing).
+        if (doorInfo.ansiMode) sendString("\x1b[2J\x1b[H");
+    }
     consoleClearScreen();
     lineCounter = 1;
 }

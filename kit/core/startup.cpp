@@ -9,6 +9,7 @@
 #include "kit/config/sysinfo.h"
 #include "kit/core/colour.h"
 #include "kit/core/doorinfo.h"
+#include "kit/core/endreason.h"
 #include "kit/core/hotkeys.h"
 #include "kit/core/input.h"
 #include "kit/core/output.h"
@@ -30,7 +31,6 @@ bool portReleaseFlag = false;
 namespace {
 
 ExitProc previousExitHandler = nullptr;
-std::string endReason;
 
 // The program's name as it was started, without its directory.
 std::string programName() {
@@ -92,7 +92,7 @@ void kitInit() {
     screenRows = 25;
     portReleaseFlag = false;
     previousExitHandler = nullptr;
-    endReason.clear();
+    doorClearEndReason();
 }
 
 void doorStart(std::string_view configFile) {
@@ -198,17 +198,4 @@ void doorExit() {
     consoleWindow(1, 1, consoleColumns, 25);
     consoleClearScreen();
     exitProc = previousExitHandler;
-}
-
-void doorSetEndReason(std::string_view reason) { endReason = std::string(reason); }
-
-std::string doorEndReason() {
-    if (int number = runErrorNumber()) {
-        std::string text = runErrorText(number);
-        return "error " + std::to_string(number) + (text.empty() ? "" : " " + text);
-    }
-    std::string signal = endSignalName();
-    if (!signal.empty()) return "signal " + signal;
-    if (!endReason.empty()) return endReason;
-    return "exit code " + std::to_string(exitCode);
 }

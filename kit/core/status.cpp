@@ -8,6 +8,7 @@
 #include "kit/core/display.h"
 #include "kit/core/doorinfo.h"
 #include "kit/core/output.h"
+#include "kit/core/endreason.h"
 #include "kit/core/startup.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"

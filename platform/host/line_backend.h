@@ -41,24 +41,39 @@ struct SavedFd {
 
 struct HostLine;
 
-// What differs between the kinds of line.
+// Reading and writing a descriptor of any kind: a socket without a signal
+// for a peer that has gone.
+ssize_t lineReadDescriptor(HostLine& line, std::uint8_t* to, std::size_t max);
+ssize_t lineWriteDescriptor(HostLine& line, const std::uint8_t* data, std::size_t n);
+
+// The operations of a kind that needs none of its own.
+void lineNoModem(HostLine& line);
+// A stream (socket, pipe, terminal): connected until it ends, with no DCD of its own.
+LineModemStatus lineStreamModem(const HostLine& line);
+void lineNoSpeed(HostLine& line, long bps);
+void lineNoFrame(HostLine& line, int dataBits, char parity, int stopBits);
+void lineNoModemControl(HostLine& line, bool dtr, bool rts);
+
+// What differs between the kinds of line. A table names only what its kind
+// does in its own way; the rest is a stream's: read and written as any
+// descriptor, made raw when it is a terminal, no modem lines, no speed.
 struct LineOps {
     // Opens the line, through lineAttach; false with the reason in the line's
     // error when it cannot.
     bool (*open)(HostLine& line);
     // A terminal on the line is put in raw mode while the door has it.
-    bool rawTerminal;
+    bool rawTerminal = true;
     // What the peer has sent, and handing it bytes, without waiting: as
     // read(2) and write(2) answer (-1 with EAGAIN when nothing goes now).
-    ssize_t (*read)(HostLine& line, std::uint8_t* to, std::size_t max);
-    ssize_t (*write)(HostLine& line, const std::uint8_t* data, std::size_t n);
+    ssize_t (*read)(HostLine& line, std::uint8_t* to, std::size_t max) = lineReadDescriptor;
+    ssize_t (*write)(HostLine& line, const std::uint8_t* data, std::size_t n) = lineWriteDescriptor;
     // Reads the modem lines, before the line is read.
-    void (*refreshModem)(HostLine& line);
+    void (*refreshModem)(HostLine& line) = lineNoModem;
     // The modem lines while the peer has not hung up.
-    LineModemStatus (*modemLines)(const HostLine& line);
-    void (*setSpeed)(HostLine& line, long bps);
-    void (*setFrame)(HostLine& line, int dataBits, char parity, int stopBits);
-    void (*setModemControl)(HostLine& line, bool dtr, bool rts);
+    LineModemStatus (*modemLines)(const HostLine& line) = lineStreamModem;
+    void (*setSpeed)(HostLine& line, long bps) = lineNoSpeed;
+    void (*setFrame)(HostLine& line, int dataBits, char parity, int stopBits) = lineNoFrame;
+    void (*setModemControl)(HostLine& line, bool dtr, bool rts) = lineNoModemControl;
 };
 
 extern const LineOps lineNoneOps, lineStdioOps, lineFdOps, lineTcpOps, lineListenOps, lineSerialOps;
@@ -99,19 +114,6 @@ std::string lineSettingOptions(const std::string& text);
 
 // The line of a port, 0 (COM1) to lineCount - 1.
 HostLine& hostLine(int port);
-
-// Reading and writing a descriptor of any kind: a socket without a signal
-// for a peer that has gone.
-ssize_t lineReadDescriptor(HostLine& line, std::uint8_t* to, std::size_t max);
-ssize_t lineWriteDescriptor(HostLine& line, const std::uint8_t* data, std::size_t n);
-
-// The operations of a kind that needs none of its own.
-void lineNoModem(HostLine& line);
-// A stream (socket, pipe, terminal): connected until it ends, with no DCD of its own.
-LineModemStatus lineStreamModem(const HostLine& line);
-void lineNoSpeed(HostLine& line, long bps);
-void lineNoFrame(HostLine& line, int dataBits, char parity, int stopBits);
-void lineNoModemControl(HostLine& line, bool dtr, bool rts);
 
 // Takes the descriptors as the line's, non-blocking (and raw, for a terminal
 // when the kind wants it) until the line closes. False with the error set

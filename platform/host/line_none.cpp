@@ -21,5 +21,4 @@ ssize_t writeNone(HostLine&, const std::uint8_t*, std::size_t) {
 
 }  // namespace
 
-const LineOps lineNoneOps = {openNone,        false,       readNone,    writeNone,         lineNoModem,
-                             lineStreamModem, lineNoSpeed, lineNoFrame, lineNoModemControl};
+const LineOps lineNoneOps = {.open = openNone, .rawTerminal = false, .read = readNone, .write = writeNone};

@@ -113,5 +113,12 @@ void setModemControl(HostLine& line, bool dtr, bool rts) {
 
 }  // namespace
 
-const LineOps lineSerialOps = {openSerial, false,    lineReadDescriptor, lineWriteDescriptor, refreshModem,
-                               modemLines, setSpeed, setFrame,           setModemControl};
+const LineOps lineSerialOps = {
+    .open = openSerial,
+    .rawTerminal = false,
+    .refreshModem = refreshModem,
+    .modemLines = modemLines,
+    .setSpeed = setSpeed,
+    .setFrame = setFrame,
+    .setModemControl = setModemControl,
+};

@@ -148,7 +148,5 @@ bool openListen(HostLine& line) {
 
 }  // namespace
 
-const LineOps lineTcpOps = {openTcp,         true,        lineReadDescriptor, lineWriteDescriptor, lineNoModem,
-                            lineStreamModem, lineNoSpeed, lineNoFrame,       lineNoModemControl};
-const LineOps lineListenOps = {openListen,      true,        lineReadDescriptor, lineWriteDescriptor, lineNoModem,
-                               lineStreamModem, lineNoSpeed, lineNoFrame,       lineNoModemControl};
+const LineOps lineTcpOps = {.open = openTcp};
+const LineOps lineListenOps = {.open = openListen};

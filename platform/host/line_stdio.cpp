@@ -75,10 +75,8 @@ bool isSocket(int fd) {
 
 }  // namespace
 
-const LineOps lineStdioOps = {openStdio,   true,        lineReadDescriptor, lineWriteDescriptor, lineNoModem,
-                              lineStreamModem, lineNoSpeed, lineNoFrame,       lineNoModemControl};
-const LineOps lineFdOps = {openFd,          true,        lineReadDescriptor, lineWriteDescriptor, lineNoModem,
-                           lineStreamModem, lineNoSpeed, lineNoFrame,       lineNoModemControl};
+const LineOps lineStdioOps = {.open = openStdio};
+const LineOps lineFdOps = {.open = openFd};
 
 // Standard input and output, or an inherited descriptor, may be a socket, a
 // pipe or a terminal.

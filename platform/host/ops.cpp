@@ -103,20 +103,19 @@ void linuxStartProgram() {
 }
 
 constexpr HostOps linuxOps = {
-    linuxMilliseconds,
-    linuxTimeOfDayMs,
-    linuxSleep,
-    linuxWaitForInput,
-    linuxEnv,
-    linuxSpeakerTone,
-    speakerClose,
-    linuxSysopPresent,
-    linuxSysopTerminalAvailable,
-    linuxOpenSysopTerminal,
-    linuxWriteLog,
-    linuxStartProgram,
+    .milliseconds = linuxMilliseconds,
+    .timeOfDayMs = linuxTimeOfDayMs,
+    .sleep = linuxSleep,
+    .waitForInput = linuxWaitForInput,
+    .env = linuxEnv,
+    .speakerTone = linuxSpeakerTone,
+    .speakerClose = speakerClose,
+    .sysopPresent = linuxSysopPresent,
+    .sysopTerminalAvailable = linuxSysopTerminalAvailable,
+    .openSysopTerminal = linuxOpenSysopTerminal,
+    .writeLog = linuxWriteLog,
+    .startProgram = linuxStartProgram,
 };
-
 }  // namespace
 
 HostOps hostOps = linuxOps;

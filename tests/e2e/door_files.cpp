@@ -135,4 +135,45 @@ TEST(DoorCommandLine, SwitchesAloneShowAHeaderAtRandom) {
     EXPECT_TRUE(oneOfTheHeaders) << bulletin;
 }
 
+// A BBS that runs its doors under umask 077 (Synchronet does): the bulletin
+// the sysop made readable for the BBS's other users and its web server stays
+// readable, and in its group, after a store.
+TEST(DoorFileModes, AStoreKeepsTheModesAndGroupUnderUmask077) {
+    ScratchDir dir;
+    dir.write("RENEGADE.DAT", renegadeDat(""));
+    dir.write("VELTOR.CFG", "BBSTYPE DOORSYS\r\n");
+    dir.write("DOOR.SYS", dropFileData("DOOR.SYS"));
+    dir.write("VELTOR.1", "THE HEADER\r\n");
+    dir.write("VELTOR.dat", "");
+    dir.write("VELTOR.ans", "old\r\n");
+    chmod(dir.file("VELTOR.ans").c_str(), 0644);
+    chmod(dir.file("VELTOR.dat").c_str(), 0640);
+    constexpr gid_t webGroup = 4242;
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(dir.file("VELTOR.ans").c_str(), static_cast<uid_t>(-1), webGroup), 0);
+    }
+
+    DoorSpec s;
+    s.directory = dir.path();
+    s.args = {"1"};
+    s.caller = CallerLine::stdioSocket;
+    mode_t before = umask(077);
+    DoorProcess door(s);
+    umask(before);
+    ASSERT_TRUE(door.waitForCallerText("to abort and return to BBS.", 20000)) << door.callerScreen().text();
+    door.sendCaller("kept readable\r");
+    ASSERT_TRUE(door.waitExit(20000));
+    ASSERT_EQ(dir.read("VELTOR.ans"), "THE HEADER\r\n" + prefix + "kept readable\r\n");
+
+    struct stat bulletin{}, list{};
+    ASSERT_EQ(stat(dir.file("VELTOR.ans").c_str(), &bulletin), 0);
+    ASSERT_EQ(stat(dir.file("VELTOR.dat").c_str(), &list), 0);
+    EXPECT_EQ(bulletin.st_mode & 07777, 0644u);
+    EXPECT_EQ(list.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(bulletin.st_gid, webGroup);
+    }
+}
+
 }  // namespace

@@ -50,7 +50,7 @@ protected:
 
     static void expectScreenOfTheDoor(VtermScreen& screen) {
         int title = screen.findRow("THE WALL OF LINES");
-        ASSERT_NE(title, 0) << screen.text();
+        ASSERT_EQ(title, 1) << "cleared and homed first\n" << screen.text();
         EXPECT_EQ(screen.foregroundAt(screen.findColumn(title, "THE WALL"), title), 14);
         int cyan = screen.findRow("cyan under it");
         ASSERT_NE(cyan, 0);
@@ -84,8 +84,11 @@ protected:
 
 TEST_P(RemoteCall, CallerOnASocketStoresALine) {
     DoorProcess door(spec(CallerLine::stdioSocket));
+    // What the BBS showed before (its menu) is gone once the door clears.
+    door.callerScreen().feed("\x1b[5;1HMENU OF THE BBS");
     waitForPrompt(door);
     expectScreenOfTheDoor(door.callerScreen());
+    EXPECT_FALSE(door.callerScreen().contains("MENU OF THE BBS")) << door.callerScreen().text();
     EXPECT_FALSE(door.callerScreen().contains("Vitesse")) << "the information screen is local";
 
     door.sendCaller("Hello from |12afar");

@@ -296,6 +296,58 @@ TEST_F(DosFiles, ReplaceLeavesTheOldFileOrTheNewOneWhole) {
     EXPECT_EQ(readFile("VELTOR.ANS"), "bulletin\r\n");
 }
 
+// A replacement is a new file renamed over the old one: it must not come
+// out with the temporary file's 0600 (a BBS run under umask 077), nor lose a
+// group the sysop gave the bulletin.
+TEST_F(DosFiles, ReplaceKeepsTheModeAndGroupOfTheFileItReplaces) {
+    struct Case {
+        mode_t umaskBits;
+        int oldMode;   // -1: no file there yet
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {077, 0644, 0644}, {077, 0664, 0664}, {077, 0600, 0600}, {077, -1, 0600},
+        {022, 0644, 0644}, {022, 0640, 0640}, {022, 0666, 0666}, {022, -1, 0644},
+        {002, -1, 0664},
+    };
+    mode_t before = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("umask " + std::to_string(c.umaskBits) + " old mode " + std::to_string(c.oldMode));
+        ::unlink(path("VELTOR.ANS").c_str());
+        if (c.oldMode >= 0) {
+            writeFile("VELTOR.ANS", "old\r\n");
+            ASSERT_EQ(chmod(path("VELTOR.ANS").c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        umask(c.umaskBits);
+        TextFile f;
+        textReplace(f, "VELTOR.ANS");
+        textWriteLine(f, "new");
+        textClose(f);
+        umask(022);
+        struct stat st{};
+        ASSERT_EQ(stat(path("VELTOR.ANS").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_EQ(readFile("VELTOR.ANS"), "new\r\n");
+    }
+    umask(before);
+
+    // A group other than the door's own stays where the door may give it
+    // (root may give any; a user only one of its own groups).
+    if (geteuid() == 0) {
+        constexpr gid_t webGroup = 4242;
+        ASSERT_EQ(chown(path("VELTOR.ANS").c_str(), static_cast<uid_t>(-1), webGroup), 0);
+        ASSERT_EQ(chmod(path("VELTOR.ANS").c_str(), 02640), 0);
+        TextFile f;
+        textReplace(f, "VELTOR.ANS");
+        textWriteLine(f, "grouped");
+        textClose(f);
+        struct stat st{};
+        ASSERT_EQ(stat(path("VELTOR.ANS").c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, webGroup);
+        EXPECT_EQ(st.st_mode & 07777, 02640u) << "the set-group-ID bit is set after the group";
+    }
+}
+
 TEST_F(DosFiles, UnclosedOutputIsKeptByTheDestructor) {
     {
         TextFile f;

@@ -16,7 +16,7 @@
 #include "platform/console.h"
 #include "platform/host/hooks.h"
 #include "platform/host/terminal.h"
-#include "platform/pc/video.h"
+#include "platform/pc/video_memory.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"
 #include "support/vterm_screen.h"

@@ -36,6 +36,8 @@ TEST(SetupArgs, GoodCommandLines) {
 
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_EQ(parse({"--help"}).error, "");
+    EXPECT_TRUE(parse({"--version"}).options.version);
+    EXPECT_EQ(parse({"--version"}).error, "");
 }
 
 TEST(SetupArgs, BadCommandLinesAreRefusedWithTheReason) {

@@ -102,18 +102,18 @@ void testWriteLog(std::string_view) {}
 void testStartProgram() {}
 
 constexpr HostOps testOps = {
-    testMilliseconds,
-    testTimeOfDayMs,
-    testSleep,
-    testWaitForInput,
-    testEnv,
-    testSpeakerTone,
-    testSpeakerClose,
-    testSysopPresent,
-    testSysopTerminalAvailable,
-    testOpenSysopTerminal,
-    testWriteLog,
-    testStartProgram,
+    .milliseconds = testMilliseconds,
+    .timeOfDayMs = testTimeOfDayMs,
+    .sleep = testSleep,
+    .waitForInput = testWaitForInput,
+    .env = testEnv,
+    .speakerTone = testSpeakerTone,
+    .speakerClose = testSpeakerClose,
+    .sysopPresent = testSysopPresent,
+    .sysopTerminalAvailable = testSysopTerminalAvailable,
+    .openSysopTerminal = testOpenSysopTerminal,
+    .writeLog = testWriteLog,
+    .startProgram = testStartProgram,
 };
 
 }  // namespace

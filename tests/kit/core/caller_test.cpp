@@ -49,8 +49,13 @@ TEST_F(CallerTest, TextLinesAndFormFeed) {
     writeLine(" two");
     clearScreen();
     sendString("only there");
-    EXPECT_EQ(callerReceives(), "one two\r\n\x0conly there");
+    EXPECT_EQ(callerReceives(), "one two\r\n\x0c\x1b[2J\x1b[Honly there");
     EXPECT_EQ(consoleRowText(1), "");   // cleared, and sendString shows nothing
+
+    // Without ANSI the form feed alone: the caller's terminal knows no more.
+    doorInfo.ansiMode = false;
+    clearScreen();
+    EXPECT_EQ(callerReceives(), "\x0c");
 }
 
 TEST_F(CallerTest, QuietModeKeepsTheBellForTheCaller) {

@@ -1,4 +1,4 @@
-#include "platform/pc/fossil.h"
+#include "platform/pc/fossil_driver.h"
 
 #include <algorithm>
 #include <cstring>

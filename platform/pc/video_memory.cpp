@@ -1,4 +1,4 @@
-#include "platform/pc/video.h"
+#include "platform/pc/video_memory.h"
 
 #include <algorithm>
 #include <cstring>
