@@ -51,10 +51,10 @@ void onelinerMain() {
 
     if (newOneliner.empty()) {
         pipeWriteLine("|04A|12borted|04!");
-        doorSetEndReason("aborted");
+        doorSetEndReason(endAborted);
     } else {
         storeAndPublish(newOneliner);
-        doorSetEndReason("stored a oneliner");
+        doorSetEndReason(endStored);
     }
 
     writeLine("");

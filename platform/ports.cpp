@@ -236,3 +236,7 @@ void portsInit() {
 bool portsHandOverLine(int port, int handle) { return lineHandOver(port, handle); }
 
 std::string portsLineProblem(int port) { return lineError(port); }
+
+void portsAddOutputWaitCheck(void (*check)(std::int64_t stalledMs)) { hostAddOutputWaitHook(check); }
+
+void portsAbandonOutput() { linesAbandonOutput(); }

@@ -49,6 +49,15 @@ void portsInit();
 // ",telnet" or ",raw". True when the descriptor was taken.
 bool portsHandOverLine(int port, int handle);
 
+// While a caller does not take the output sent to its port (the program not
+// ending): `check` runs on every pass of the wait, at least every quarter
+// second, with how many milliseconds the caller has taken nothing and sent
+// nothing. It may end the program, as an end signal may there.
+void portsAddOutputWaitCheck(void (*check)(std::int64_t stalledMs));
+// Output that the callers have not taken is given up, and no output from
+// now on waits for them: for an end that must not wait on a caller.
+void portsAbandonOutput();
+
 // Why a port (0 is COM1) that was asked for has no line, for the sysop: a
 // fault in its DOOR_COMn setting, or what stopped the line from opening;
 // "" when it has one, or when nothing was said about it.

@@ -14,6 +14,7 @@
 #include "platform/controlchars.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
+#include "platform/ports.h"
 #include "platform/system.h"
 
 String stuffedKeys;
@@ -51,13 +52,28 @@ void restartInactivityClock() {
 }
 
 [[noreturn]] void endForInactivity() {
+    // Given first, so that a signal during the message still names it.
+    doorSetEndReason(endInactivity);
     pagePauseOn = false;   // no "more" prompt that waits for the silent caller again
     writeLine("");
     writeLine("*** Inactive too long, back to BBS ***");
     // Drawn now: the exit handler clears the local screen without a wait.
     consoleFlush();
-    doorSetEndReason("inactivity");
     halt(0);
+}
+
+// While output waits for a remote caller who does not take it: the limits
+// of the key wait hold there too. The caller would not read the message,
+// so what the line does not take at once of it is dropped.
+void checkWhileOutputWaits(std::int64_t stalledMs) {
+    if (doorInfo.localMode || runtimeEnding()) return;
+    bool inactive = inactivityWatched() && stalledMs >= std::int64_t{doorInfo.inactivitySeconds} * 1000;
+    bool timeUp = doorInfo.statusLineOn && timeIsUp();
+    if (!inactive && !timeUp) return;
+    portsAbandonOutput();
+    pagePauseOn = false;
+    if (inactive) endForInactivity();
+    timeOut();
 }
 
 bool inInputFilter(unsigned char c) {
@@ -89,6 +105,7 @@ char localKey() {
 }  // namespace
 
 void inputInit() {
+    portsAddOutputWaitCheck(checkWhileOutputWaits);
     stuffedKeys.clear();
     keyMacro.clear();
     pushedBackKey = 0;
@@ -104,9 +121,9 @@ char waitKey() {
     if (watchInactivity) restartInactivityClock();
     for (;;) {
         if (!doorInfo.localMode && !carrierPresent()) {
+            doorSetEndReason(endCarrierLost);
             consoleWriteLine("");
             consoleLogLine("*** No carrier, back to BBS ***");
-            doorSetEndReason("carrier lost");
             halt(0);
         }
         char key = 0;

@@ -70,18 +70,6 @@ void drawCountdown() {
     consoleWrite(text);
 }
 
-[[noreturn]] void timeOut() {
-    timingOut = true;
-    cursorOn();
-    if (!timeOutFile.empty())
-        displayFile(timeOutFile);
-    else
-        writeLine("(*** Time Out! ***)");
-    writeLine("");
-    doorSetEndReason("time out");
-    halt(0);
-}
-
 }  // namespace
 
 void statusInit() {
@@ -140,7 +128,7 @@ void updateStatusLine() {
     }
     drawCountdown();
 
-    if (timeLimitOn && !timingOut && minutesLeft() < timeOutThreshold) timeOut();
+    if (timeIsUp()) timeOut();
 
     setLocalForeground(foreground);
     setLocalBackground(background);
@@ -148,4 +136,19 @@ void updateStatusLine() {
     consoleWindow(1, 1, consoleColumns, screenRows - 1);
     consoleGotoXY(column, row);
     cursorOn();
+}
+
+bool timeIsUp() { return timeLimitOn && !timingOut && minutesLeft() < timeOutThreshold; }
+
+void timeOut() {
+    timingOut = true;
+    // Given first, so that a signal during the message still names it.
+    doorSetEndReason(endTimeOut);
+    cursorOn();
+    if (!timeOutFile.empty())
+        displayFile(timeOutFile);
+    else
+        writeLine("(*** Time Out! ***)");
+    writeLine("");
+    halt(0);
 }

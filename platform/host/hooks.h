@@ -6,6 +6,8 @@
 // here; it never calls them by name.
 #pragma once
 
+#include <cstdint>
+
 // Boundary hooks: moving bytes between host lines and device models,
 // delivering interrupts, reading the sysop's keyboard. Run in the order
 // added; then the signal hooks run, outside them.
@@ -21,6 +23,13 @@ void hostAddSignalHook(void (*hook)());
 void hostKeyCheckBoundary();
 // The next key check looks at once (the console's start-up).
 void hostKeyChecksRestart();
+
+// Output-wait hooks: while a line waits for its peer to take output (the
+// program not ending), run on every pass of the wait, at least every quarter
+// second, with how long the peer has taken nothing and sent nothing. Like the
+// signal hooks they may end the program. Run in the order added.
+void hostAddOutputWaitHook(void (*hook)(std::int64_t stalledMs));
+void hostRunOutputWaitHooks(std::int64_t stalledMs);
 
 // Restore hooks: put a terminal back in its normal mode and the like. They
 // run at the end of the program and from fatal-signal handlers, so they must

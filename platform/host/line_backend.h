@@ -104,6 +104,9 @@ struct HostLine {
     std::size_t inStart = 0, inEnd = 0;
     std::uint8_t held[lineHeldCapacity];
     std::size_t heldStart = 0, heldEnd = 0;
+    // Since when the peer has taken none of the held bytes and sent nothing
+    // (0: it is taking them).
+    std::int64_t stalledSinceMs = 0;
 };
 
 // "fd:3,telnet" is fd 3 with telnet; the reason in `error` when it names

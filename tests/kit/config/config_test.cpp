@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kit/config/cmdline.h"
-#include "kit/core/startup.h"
+#include "kit/core/endreason.h"
 #include "platform/dos.h"
 #include "tests/kit/config/config_support.h"
 
