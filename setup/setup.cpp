@@ -242,6 +242,9 @@ std::string setupConfigText(const SetupOptions& options) {
     line("; MAXTIME 60");
     line("; Seconds a silent caller may hold the node (0: no limit):");
     line("; INACTIVITY 300");
+    line("; A \";\" in a caller's line is kept as typed. Without this line it splits");
+    line("; the line, and only the part before the first \";\" is stored:");
+    line("STACKING OFF");
     return text;
 }
 

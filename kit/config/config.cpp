@@ -94,6 +94,13 @@ void setInactivity(std::string_view value) {
     doorInfo.inactivitySeconds = static_cast<std::uint16_t>(seconds);
 }
 
+// True for OFF, false for ON; anything else is a bad value.
+bool switchedOff(std::string_view word) {
+    if (word == "OFF") return true;
+    if (word != "ON") invalidParameter();
+    return false;
+}
+
 struct Keyword {
     std::string_view name;
     void (*apply)(std::string_view value, std::string_view rest);
@@ -130,6 +137,8 @@ const Keyword keywords[] = {
     {"SBADDR", [](std::string_view value, std::string_view) { doorInfo.sbAddress = numberWord(value); }},
     {"LOCKBAUD", [](std::string_view value, std::string_view) { doorInfo.lockBaud = numberWord(value); }},
     {"INACTIVITY", [](std::string_view value, std::string_view) { setInactivity(value); }},
+    {"STACKING", [](std::string_view value, std::string_view) { doorInfo.stackingOff = switchedOff(value); }},
+    {"MOREPROMPT", [](std::string_view value, std::string_view) { doorInfo.morePromptOff = switchedOff(value); }},
 };
 
 void setDefaults() {

@@ -110,7 +110,7 @@ void displayFile(std::string_view name) {
 
     // Lines are counted while a more-prompt can still come; it comes before
     // the character that follows the page's last line feed.
-    bool counting = !nonStop && saved.pagePause;
+    bool counting = !nonStop && saved.pagePause && !doorInfo.morePromptOff;
     int lineCount = 1;
     for (;;) {
         if (at == held) {

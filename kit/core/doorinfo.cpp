@@ -30,6 +30,8 @@ void doorInfoSetDefaults() {
     doorInfo.noDirectVideo = false;
     doorInfo.lockBaud = 0;
     doorInfo.inactivitySeconds = 300;
+    doorInfo.stackingOff = false;
+    doorInfo.morePromptOff = false;
 }
 
 const char* const bbsTypeNames[bbsTypeCount] = {

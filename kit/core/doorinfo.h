@@ -58,6 +58,10 @@ struct DoorInfo {
     std::uint16_t lockBaud = 0;
     // A remote caller who sends nothing for this long is let go; 0: never.
     std::uint16_t inactivitySeconds = 0;
+    // ";" in a typed line is an ordinary character, not a stack of lines.
+    bool stackingOff = false;
+    // Files are shown without the more-prompt.
+    bool morePromptOff = false;
 };
 
 extern DoorInfo doorInfo;

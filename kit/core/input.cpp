@@ -102,6 +102,75 @@ char localKey() {
     return static_cast<char>(scan);
 }
 
+// The caller's terminal sends its function keys as control sequences:
+// ESC [ (or ESC O) with parameter bytes, then intermediate bytes, then one
+// final byte.
+bool isParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
+bool isIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
+bool isFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
+// The cursor keys, whatever modifiers came with them, are the only keys of
+// the caller's the kit gives a code of its own.
+char cursorKeyCode(char finalByte) {
+    switch (finalByte) {
+    case 'A': return 5;
+    case 'B': return 24;
+    case 'C': return 4;
+    case 'D': return 19;
+    default: return 0;
+    }
+}
+
+// The rest of a sequence after ESC [ or ESC O, read to its final byte: the
+// cursor key it stands for, or 0 when it is dropped whole. A byte that can
+// belong to no sequence (a control character, DEL, a character above 127)
+// cuts it short: what came before is dropped and that byte is the next key.
+// The rest of a sequence started is waited for, as a slow line may bring it
+// late; the wait watches the carrier and the time as any other.
+char readSequenceRest(bool introducedByBracket) {
+    char c = waitKey();
+    if (introducedByBracket && c == '[') {
+        // The Linux console's F1 to F5: ESC [ [ and a letter.
+        c = waitKey();
+        if (!isFinalByte(c)) pushedBackKey = c;
+        return 0;
+    }
+    // Digits and ";" (or ":") between the parts: a key with modifiers,
+    // "ESC [ 1 ; 5 C" for Ctrl and cursor right.
+    bool keyParameters = true;
+    for (;; c = waitKey()) {
+        if (isFinalByte(c)) return keyParameters ? cursorKeyCode(c) : 0;
+        if (isParameterByte(c)) {
+            if (c > ';') keyParameters = false;
+        } else if (isIntermediateByte(c)) {
+            keyParameters = false;
+        } else {
+            pushedBackKey = c;
+            return 0;
+        }
+    }
+}
+
+// What follows an ESC: a lone ESC, ESC and a key of its own (kept for the
+// next read), or a whole sequence (its cursor key, or 0 when it is dropped).
+char afterEscape() {
+    // An ESC may be the start of a sequence whose rest is still on its way:
+    // give it a moment, but only then, so that typed-ahead and pasted keys
+    // are taken at once.
+    if (!keyAvailable()) dosDelay(keyPauseMs);
+    if (!keyAvailable()) return escape;
+    char k2 = waitKey();
+    if (k2 == '[') return readSequenceRest(true);
+    if (k2 == 'O') {
+        // ESC and a capital O typed by hand stay two keys when nothing
+        // follows them at once.
+        if (!keyAvailable()) dosDelay(keyPauseMs);
+        if (keyAvailable()) return readSequenceRest(false);
+    }
+    pushedBackKey = k2;
+    return escape;
+}
+
 }  // namespace
 
 void inputInit() {
@@ -181,39 +250,23 @@ char getKey() {
             stuffedKeys.eraseFirst();
         } else {
             while (result == 0) {
+                char k = 0;
                 if (pushedBackKey != 0) {
-                    result = pushedBackKey;
+                    k = pushedBackKey;
                     pushedBackKey = 0;
-                    continue;
-                }
-                char k = waitKey();
-                if (k == ctrlN) {
-                    k = ctrlA;
-                    stuffedKeys = keyMacro;
-                }
-                // An ESC may be the start of a cursor key whose rest is
-                // still on its way: give it a moment, but only then, so
-                // that typed-ahead and pasted keys are taken at once.
-                if (k == escape && !keyAvailable()) dosDelay(keyPauseMs);
-                if (k == escape && keyAvailable()) {
-                    char k2 = waitKey();
-                    if (k2 == '[') {
-                        char k3 = waitKey();
-                        if (k3 >= '1' && k3 <= '9' && keyAvailable()) k3 = waitKey();
-                        switch (k3) {
-                        case 'A': result = 5; break;
-                        case 'B': result = 24; break;
-                        case 'C': result = 4; break;
-                        case 'D': result = 19; break;
-                        default: break;   // an unknown sequence is dropped whole
-                        }
-                    } else {
-                        result = escape;
-                        pushedBackKey = k2;
+                    // An ESC that cut a sequence short may start one of its own.
+                    if (k != escape) {
+                        result = k;
+                        continue;
                     }
                 } else {
-                    result = k;
+                    k = waitKey();
+                    if (k == ctrlN) {
+                        k = ctrlA;
+                        stuffedKeys = keyMacro;
+                    }
                 }
+                result = k == escape ? afterEscape() : k;
             }
         }
         if (result != ctrlA) return result;
@@ -281,7 +334,7 @@ void lineInput(String& text, int maxLen, bool showField) {
 
     writeLine("");
 
-    if (text.view().find(';') != std::string_view::npos) {
+    if (!doorInfo.stackingOff && text.view().find(';') != std::string_view::npos) {
         stackedInput = text;
         text = popStackedInput();
         text.truncate(limit);

@@ -12,6 +12,7 @@
 
 #include "platform/host/lines.h"
 #include "platform/host/telnet.h"
+#include "platform/host/telnet_options.h"
 #include "platform/host/utf8.h"
 
 enum class LineKind { none, stdio, fd, tcp, listen, device };
@@ -28,8 +29,9 @@ struct LineSetting {
 };
 
 constexpr std::size_t lineInputCapacity = 4096;
-// A batch grown to UTF-8 (three bytes at most for each), or with every 0xFF doubled.
-constexpr std::size_t lineHeldCapacity = 3 * lineBatchSize;
+// A batch grown to UTF-8 (three bytes at most for each), or with every 0xFF
+// doubled, behind the telnet answers that were due before it.
+constexpr std::size_t lineHeldCapacity = 3 * lineBatchSize + telnetAnswerCapacity;
 
 // What a line changed on a descriptor it did not open, to give it back.
 struct SavedFd {
@@ -97,6 +99,7 @@ struct HostLine {
     bool graceEnded = false;  // the second after the hang-up is over, and the models told
     LineModemStatus deviceModem;
     TelnetInput telnet;
+    TelnetOptions telnetOptions;   // negotiated on a telnet line the door serves itself
     Utf8Input utf8;
     SavedFd saved[2];
     std::string error;

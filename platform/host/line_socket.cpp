@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/host/line_backend.h"
 
@@ -135,13 +134,6 @@ bool openListen(HostLine& line) {
     if (!lineAttach(line, fd, fd, true)) {
         ::close(fd);
         return false;
-    }
-    if (line.setting.telnet) {
-        // No BBS stands in front: ask the client to leave echo to us and
-        // to send characters as they are typed.
-        const std::uint8_t offer[] = {telnetIac, telnetWill, telnetEcho, telnetIac, telnetWill, telnetSga};
-        std::memcpy(line.held, offer, sizeof offer);
-        line.heldEnd = sizeof offer;
     }
     return true;
 }

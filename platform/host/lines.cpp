@@ -83,6 +83,10 @@ const LineOps& opsOf(LineKind kind) {
 // and dropping them costs nothing on a clean stream), unless it is raw.
 bool stripsTelnet(const LineSetting& s) { return s.telnet || (s.handedOver && !s.raw); }
 
+// The door answers telnet requests on a telnet line of its own; on a line a
+// drop file handed over, the host owns the session and its negotiation.
+bool negotiatesTelnet(const LineSetting& s) { return s.telnet && !s.handedOver; }
+
 void registerFd(int fd) {
     for (int i = 0; i < registeredCount; ++i) {
         if (registeredFds[i] == fd) return;
@@ -169,6 +173,9 @@ std::size_t filterInput(HostLine& line, std::uint8_t* to, std::size_t n) {
     return n;
 }
 
+bool flushHeld(HostLine& line, LineWait wait);
+void sendTelnetAnswers(HostLine& line);
+
 // A line whose buffer is full is not read; a hang-up behind the unread
 // bytes is still seen, so that its grace runs.
 void lookForHangup(HostLine& line) {
@@ -190,6 +197,7 @@ bool readInput(HostLine& line) {
         return true;
     }
     if (line.ended) return false;
+    sendTelnetAnswers(line);   // any the door's own output has not taken along
     ++lineChangeCount;
     line.ops->refreshModem(line);
     bool dcd = line.setting.clocal || line.ops->modemLines(line).dcd;
@@ -224,6 +232,7 @@ bool readInput(HostLine& line) {
             std::size_t kept = filterInput(line, to, static_cast<std::size_t>(n));
             line.inEnd += kept;
             arrived = arrived || kept > 0;
+            sendTelnetAnswers(line);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -237,6 +246,16 @@ bool readInput(HostLine& line) {
 // --- Output -------------------------------------------------------------------
 
 void dropHeld(HostLine& line) { line.heldStart = line.heldEnd = 0; }
+
+// The answers to the peer's telnet requests go out between the door's
+// batches, never inside one (where they could split a doubled 0xFF): now
+// when nothing is held, else in front of the next batch.
+void sendTelnetAnswers(HostLine& line) {
+    if (line.telnetOptions.answerLength == 0 || line.heldStart != line.heldEnd || !line.open || line.ended) return;
+    line.heldStart = 0;
+    line.heldEnd = telnetOptionsTakeAnswers(line.telnetOptions, line.held);
+    flushHeld(line, LineWait::noWait);
+}
 
 // Waits until the peer may take more, reading meanwhile, so a peer that
 // writes while we write does not wait for us while we wait for it. A signal
@@ -354,6 +373,7 @@ void resetLine(HostLine& line) {
     line.graceEnded = false;
     line.deviceModem = LineModemStatus{};
     line.telnet = TelnetInput{};
+    line.telnetOptions = TelnetOptions{};
     line.utf8 = Utf8Input{};
     line.saved[0] = line.saved[1] = SavedFd{};
     line.error.clear();
@@ -425,6 +445,12 @@ bool lineOpen(int port) {
     registerFd(line.readFd);
     registerFd(line.writeFd);
     watch(line, true);
+    if (negotiatesTelnet(line.setting)) {
+        // No BBS stands in front: the door opens the negotiation itself.
+        line.telnet.answers = &line.telnetOptions;
+        telnetOptionsOffer(line.telnetOptions);
+        sendTelnetAnswers(line);
+    }
     if (!hangupHookAdded) {
         hangupHookAdded = true;
         hostAddHangupHook(linesHangup);
@@ -501,7 +527,8 @@ std::size_t lineSend(int port, const std::uint8_t* data, std::size_t n, LineWait
         if (!flushHeld(line, wait)) return taken;
         std::size_t chunk = std::min(n - taken, lineBatchSize);
         line.heldStart = 0;
-        line.heldEnd = encodeOutput(line, data + taken, chunk, line.held);
+        line.heldEnd = telnetOptionsTakeAnswers(line.telnetOptions, line.held);
+        line.heldEnd += encodeOutput(line, data + taken, chunk, line.held + line.heldEnd);
         taken += chunk;
         flushHeld(line, wait);
         if (wait == LineWait::noWait) break;

@@ -1,5 +1,7 @@
 #include "platform/host/telnet.h"
 
+#include "platform/host/telnet_options.h"
+
 std::size_t telnetFilterInput(TelnetInput& state, const std::uint8_t* from, std::size_t n,
                               std::uint8_t* to) {
     std::size_t out = 0;
@@ -24,6 +26,7 @@ std::size_t telnetFilterInput(TelnetInput& state, const std::uint8_t* from, std:
                 to[out++] = b;
                 phase = TelnetPhase::data;
             } else if (b >= telnetWill && b <= telnetDont) {
+                state.verb = b;
                 phase = TelnetPhase::option;
             } else if (b == telnetSb) {
                 phase = TelnetPhase::sub;
@@ -32,6 +35,7 @@ std::size_t telnetFilterInput(TelnetInput& state, const std::uint8_t* from, std:
             }
             break;
         case TelnetPhase::option:
+            if (state.answers) telnetOptionsReceive(*state.answers, state.verb, b);
             phase = TelnetPhase::data;
             break;
         case TelnetPhase::sub:

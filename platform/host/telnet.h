@@ -13,13 +13,18 @@ constexpr std::uint8_t telnetEcho = 1, telnetSga = 3;
 
 enum class TelnetPhase : std::uint8_t { data, afterCr, iac, option, sub, subIac };
 
+struct TelnetOptions;
+
 struct TelnetInput {
     TelnetPhase phase = TelnetPhase::data;
+    std::uint8_t verb = 0;              // the WILL, WONT, DO or DONT whose option comes next
+    TelnetOptions* answers = nullptr;   // set: the door negotiates, and the requests go there
 };
 
 // Takes the commands out of n bytes from the peer: IAC with its option
 // (WILL, WONT, DO, DONT), subnegotiation up to IAC SE, any other two-byte
-// command; IAC IAC is one 0xFF and CR NUL a bare CR. Writes what is left to
+// command; IAC IAC is one 0xFF and CR NUL a bare CR. With `answers` set,
+// each WILL, WONT, DO and DONT is handed to the negotiation there. Writes what is left to
 // `to` (room for n; it may be `from` itself) and returns its length.
 std::size_t telnetFilterInput(TelnetInput& state, const std::uint8_t* from, std::size_t n,
                               std::uint8_t* to);

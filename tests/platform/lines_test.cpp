@@ -144,7 +144,7 @@ TEST_F(HostLinesTest, PipeEndsAtEndOfFile) {
 TEST_F(HostLinesTest, TelnetDoublesIacOutAndStripsNegotiationIn) {
     int peer = socketLine(",telnet");
     send(0, "a\xFF" "b");
-    EXPECT_EQ(readAll(peer), "a\xFF\xFF" "b");
+    EXPECT_EQ(readAll(peer), "\xFF\xFB\x01\xFF\xFB\x03" "a\xFF\xFF" "b") << "after the opening offer";
 
     struct Case {
         std::string in;
@@ -170,6 +170,83 @@ TEST_F(HostLinesTest, TelnetDoublesIacOutAndStripsNegotiationIn) {
     EXPECT_EQ(received(0), "");
     writeAll(peer, "\x01" "2");
     EXPECT_EQ(received(0), "2");
+}
+
+// On a telnet line of its own the door opens the negotiation and answers
+// each request once; on a line a drop file handed over the host has done
+// the negotiating, and the door answers nothing.
+TEST_F(HostLinesTest, OwnTelnetLineAnswersEachRequestOnceAndAHandedOverLineNothing) {
+    using namespace std::string_literals;
+    struct Exchange {
+        std::string request;
+        std::string answer;   // on the door's own line
+    };
+    const Exchange talk[] = {
+        {"\xFF\xFB\x00"s, "\xFF\xFD\x00"s},                     // WILL BINARY: DO BINARY
+        {"\xFF\xFD\x00"s, "\xFF\xFB\x00"s},                     // DO BINARY: WILL BINARY
+        {"\xFF\xFB\x03"s, "\xFF\xFD\x03"s},                     // WILL SGA: DO SGA
+        {"\xFF\xFD\x03"s, ""},                                 // DO SGA: the offer taken
+        {"\xFF\xFD\x01"s, ""},                                 // DO ECHO: the offer taken
+        {"\xFF\xFB\x18"s, "\xFF\xFD\x18"s},                     // WILL TTYPE: DO TTYPE
+        {"\xFF\xFB\x1F"s, "\xFF\xFD\x1F"s},                     // WILL NAWS: DO NAWS
+        {"\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s, ""},        // the window size, taken out
+        {"\xFF\xFB\x01"s, "\xFF\xFE\x01"s},                     // WILL ECHO: DONT ECHO
+        {"\xFF\xFB\x22"s, "\xFF\xFE\x22"s},                     // WILL LINEMODE: DONT LINEMODE
+        {"\xFF\xFD\x27"s, "\xFF\xFC\x27"s},                     // DO NEW-ENVIRON: WONT NEW-ENVIRON
+        {"\xFF\xFB\x00"s, ""},                                 // WILL BINARY again: nothing
+        {"\xFF\xFC\x00"s, "\xFF\xFE\x00"s},                     // WONT BINARY: DONT BINARY
+        {"\xFF\xFC\x00"s, ""},                                 // and again: nothing
+    };
+    for (bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed over by the drop file" : "the door's own line");
+        int peer = -1;
+        if (handedOver) {
+            int sv[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+            keep(sv[0]);
+            peer = keep(sv[1]);
+            testSetEnv("DOOR_COM1", "none,telnet");
+            portsInit();
+            ASSERT_TRUE(portsHandOverLine(0, sv[0]));
+            ASSERT_TRUE(lineOpen(0)) << lineError(0);
+        } else {
+            peer = socketLine(",telnet");
+        }
+        EXPECT_EQ(readAll(peer), handedOver ? "" : "\xFF\xFB\x01\xFF\xFB\x03") << "the opening";
+        for (const Exchange& e : talk) {
+            writeAll(peer, e.request + "k");
+            EXPECT_EQ(received(0), "k") << testing::PrintToString(e.request);
+            EXPECT_EQ(readAll(peer, 10), handedOver ? "" : e.answer) << testing::PrintToString(e.request);
+        }
+        // The door's own output still goes out as it should around the answers.
+        send(0, "x\xFFy");
+        EXPECT_EQ(readAll(peer), "x\xFF\xFF" "y");
+    }
+}
+
+// An answer due while the door's output is held goes out after that batch,
+// never inside it.
+TEST_F(HostLinesTest, TelnetAnswersWaitForTheBatchHeld) {
+    using namespace std::string_literals;
+    int peer = socketLine(",telnet");
+    readAll(peer);
+    int small = 4096;
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    setsockopt(hostLine(0).writeFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::string batch(200000, '\xFF');
+    std::size_t taken = lineSend(0, reinterpret_cast<const std::uint8_t*>(batch.data()), batch.size(), LineWait::noWait);
+    ASSERT_GT(taken, 0u);
+    ASSERT_TRUE(lineOutputHeld(0));
+    writeAll(peer, "\xFF\xFB\x00"s);      // WILL BINARY, while the batch is held
+    linesPoll();
+    std::string got;
+    for (int round = 0; round < 1000 && (lineOutputHeld(0) || got.size() < 2 * taken); ++round) {
+        got += readAll(peer, 10);
+        lineDrain(0, LineWait::noWait);
+        linesPoll();
+    }
+    got += readAll(peer, 10);
+    EXPECT_EQ(got, std::string(2 * taken, '\xFF') + "\xFF\xFD\x00"s);
 }
 
 TEST_F(HostLinesTest, StalledPeerMakesTransmitWaitAndNothingIsLost) {
@@ -488,6 +565,7 @@ TEST(LineSettingText, OptionsCombineInAnyOrderOnAnyLine) {
 
 TEST_F(HostLinesTest, Utf8LineConvertsBothWaysWithTelnet) {
     int peer = socketLine(",utf8,telnet");
+    EXPECT_EQ(readAll(peer), "\xFF\xFB\x01\xFF\xFB\x03") << "the opening offer";
     send(0, "\xDB\xFF" "a");
     EXPECT_EQ(readAll(peer), "\xE2\x96\x88\xC2\xA0" "a") << "UTF-8 has no 0xFF to double";
     writeAll(peer, "caf\xC3\xFF\xFB\x01\xA9 \xE2\x82");     // negotiation inside a character

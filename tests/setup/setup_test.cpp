@@ -123,6 +123,7 @@ TEST_F(SetupReadByTheDoor, ConfigurationOfEveryTypeIsAccepted) {
         EXPECT_EQ(doorInfo.sysopFirstName, "Jean") << type;
         EXPECT_EQ(doorInfo.sysopLastName, "Luc Picard") << type;
         EXPECT_EQ(doorInfo.color1, type == "RBBS" || type == "QUICK") << type;
+        EXPECT_TRUE(doorInfo.stackingOff) << type;
     }
     // Without a name, what the door takes without a configuration.
     SetupParse p = setupParseArgs({"d", "--sysop", "Cher"});

@@ -185,6 +185,30 @@ TEST_F(ReadConfig, InactivityIsWholeSecondsInRangeOrAnError) {
     }
 }
 
+TEST_F(ReadConfig, StackingAndMorePromptAreOnUnlessSwitchedOff) {
+    struct Case {
+        const char* lines;
+        bool stackingOff, morePromptOff;
+    };
+    const Case cases[] = {
+        {"", false, false},
+        {"STACKING OFF\r\n", true, false},
+        {"moreprompt off\r\n", false, true},
+        {"Stacking Off\r\nMorePrompt OFF\r\n", true, true},
+        {"STACKING OFF\r\nSTACKING ON\r\nMOREPROMPT ON\r\n", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readConfig(c.lines), -1) << c.lines;
+        EXPECT_EQ(doorInfo.stackingOff, c.stackingOff) << c.lines;
+        EXPECT_EQ(doorInfo.morePromptOff, c.morePromptOff) << c.lines;
+    }
+    for (const char* line : {"STACKING", "STACKING NO", "MOREPROMPT 0"}) {
+        testHostReset();
+        EXPECT_EQ(readConfig(std::string(line) + "\r\n"), 0) << line;
+        EXPECT_TRUE(screenShows("ERROR: Invalid parameter")) << line << "\n" << screenText();
+    }
+}
+
 TEST_F(ReadConfig, AMissingFileEndsTheProgram) {
     std::int64_t before = dosMilliseconds();
     EXPECT_EQ(testRunUntilHalt([] { readConfigFile("VELTOR.CFG"); }), 0);

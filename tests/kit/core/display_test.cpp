@@ -112,6 +112,7 @@ TEST_F(DisplayTest, MorePromptEveryTwentyThreeLines) {
         std::string answers;     // one key per prompt
         int prompts;
         int lastShown;
+        bool morePromptOff = false;
     } cases[] = {
         {"continue", 3, "WELCOME", "WELCOME", 30, true, "c", 1, 30},
         {"any key continues, twice", 3, "WELCOME", "WELCOME", 50, true, "xC", 2, 50},
@@ -123,12 +124,14 @@ TEST_F(DisplayTest, MorePromptEveryTwentyThreeLines) {
         {"ASC is non-stop", 2, "WELCOME.ASC", "WELCOME", 30, true, "", 0, 30},
         {"MUS has the prompt", 4, "WELCOME.MUS", "WELCOME", 30, true, "c", 1, 30},
         {"a named ANS file has the prompt", 3, "WELCOME.ANS", "WELCOME.ANS", 30, true, "c", 1, 30},
+        {"MOREPROMPT OFF", 3, "WELCOME.1", "WELCOME.1", 40, true, "", 0, 40, true},
     };
     for (const Case& c : cases) {
         startKit();
         std::string dir = "case" + std::to_string(&c - cases) + "/";
         putFile(dir + c.file, numberedLines(c.lines));
         doorInfo.graphicsMode = static_cast<std::uint8_t>(c.graphics);
+        doorInfo.morePromptOff = c.morePromptOff;
         pagePauseOn = c.pagePause;
 
         // The hook runs only when the display waits for a key with none typed.

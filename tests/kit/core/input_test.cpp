@@ -94,6 +94,45 @@ TEST_F(InputTest, KeyPauseOnlyWhileTheRestOfASequenceMayBeOnItsWay) {
     }
 }
 
+// Sequences whose rest comes late, or that a byte of no sequence cuts short.
+TEST_F(InputTest, SequencesArriveInPiecesOrCutShort) {
+    const std::vector<KeyCase> cut = {
+        {"a line end cuts a sequence short and counts", "\x1b[1\rq", "\rq"},
+        {"an ESC inside starts a sequence of its own", "\x1b[\x1b[Aq", keys({5}) + "q"},
+        {"ESC before a cursor key (Alt and the key)", "\x1b\x1b[Bq", keys({27, 24}) + "q"},
+        {"DEL cuts it short and stays the caller's", "\x1b[3\x7fq", "\x7fq"},
+        {"a mouse report is no cursor key", "\x1b[<0;10;5Mq", "q"},
+        {"nor a private one that ends in A", "\x1b[?1Aq", "q"},
+        {"a cursor position report", "\x1b[12;40Rq", "q"},
+    };
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.what);
+        restartKit();
+        testKeyboardType(c.typed);
+        EXPECT_EQ(readKeys(static_cast<int>(c.expected.size())), c.expected);
+        EXPECT_EQ(testKeyboardPending(), 0u);
+    }
+
+    // Once ESC [ has come, the rest is waited for wherever it is split.
+    for (std::string sequence : {"\x1b[15~", "\x1b[1;5C", "\x1b[[A", "\x1b[24;2~"}) {
+        for (std::size_t at = 2; at < sequence.size(); ++at) {
+            SCOPED_TRACE(sequence.substr(1) + " split at " + std::to_string(at));
+            restartKit();
+            testKeyboardType(sequence.substr(0, at));
+            testKeyboardTypeAt(dosMilliseconds() + 300, sequence.substr(at) + "q");
+            std::string expected = sequence == "\x1b[1;5C" ? keys({4}) + "q" : "q";
+            EXPECT_EQ(readKeys(static_cast<int>(expected.size())), expected);
+        }
+    }
+
+    // ESC O with nothing after it is what a caller typed: ESC, then O.
+    testKeyboardType("\x1bO");
+    testKeyboardTypeAt(dosMilliseconds() + 500, "P");
+    std::int64_t before = dosMilliseconds();
+    EXPECT_EQ(readKeys(3), "\x1bOP");
+    EXPECT_GE(dosMilliseconds() - before, 500);
+}
+
 TEST_F(InputTest, KeyMacroIsTypedByCtrlN) {
     keyMacro = "hi";
     testKeyboardType("\x0e");
@@ -273,6 +312,20 @@ TEST_F(InputTest, F1InsertsASemicolonThatSplitsTheLine) {
     EXPECT_EQ(stackedInput.str(), "cd");
 }
 
+TEST_F(InputTest, StackingOffKeepsSemicolonsInTheLine) {
+    doorInfo.stackingOff = true;
+    testKeyboardType("Hi; how");
+    testKeyboardExtended(59);     // the sysop's F1 is a ";" too
+    testKeyboardType(" are you\r");
+    String text;
+    lineInput(text, 70, false);
+    EXPECT_EQ(text.str(), "Hi; how; are you");
+    EXPECT_TRUE(stackedInput.empty());
+    testKeyboardType("next\r");
+    lineInput(text, 70, false);
+    EXPECT_EQ(text.str(), "next") << "nothing was stacked for the next line";
+}
+
 TEST_F(InputTest, InputFieldIsPaintedAndTheLineShownWhite) {
     consoleGotoXY(5, 3);
     setBackground(0);
@@ -340,6 +393,111 @@ protected:
     }
     std::int64_t start_ = 0;
 };
+
+// The keys of the terminals callers use, as they send them: the cursor keys
+// give the kit's codes, with or without modifiers, in normal or application
+// mode; every other key is dropped whole. Each is followed by a "q", which
+// must come through as typed.
+TEST_F(RemoteInputTest, FunctionKeysOfCallersTerminals) {
+    struct TerminalKey {
+        const char* terminal;
+        const char* key;
+        std::string sent;
+        std::string keys;   // what getKey gives before the "q"
+    };
+    const std::string up = keys({5}), down = keys({24}), right = keys({4}), left = keys({19});
+    const TerminalKey table[] = {
+        {"xterm", "Up", "\x1b[A", up},
+        {"xterm", "Down", "\x1b[B", down},
+        {"xterm", "Right", "\x1b[C", right},
+        {"xterm", "Left", "\x1b[D", left},
+        {"xterm", "Up, application mode", "\x1bOA", up},
+        {"xterm", "Left, application mode", "\x1bOD", left},
+        {"xterm", "Ctrl-Right", "\x1b[1;5C", right},
+        {"xterm", "Shift-Up", "\x1b[1;2A", up},
+        {"xterm", "Alt-Left", "\x1b[1;3D", left},
+        {"xterm", "Ctrl-Shift-Down", "\x1b[1;6B", down},
+        {"xterm", "Home", "\x1b[H", ""},
+        {"xterm", "End", "\x1b[F", ""},
+        {"xterm", "Home, application mode", "\x1bOH", ""},
+        {"xterm", "End, application mode", "\x1bOF", ""},
+        {"xterm", "Insert", "\x1b[2~", ""},
+        {"xterm", "Delete", "\x1b[3~", ""},
+        {"xterm", "PgUp", "\x1b[5~", ""},
+        {"xterm", "PgDn", "\x1b[6~", ""},
+        {"xterm", "F1", "\x1bOP", ""},
+        {"xterm", "F2", "\x1bOQ", ""},
+        {"xterm", "F3", "\x1bOR", ""},
+        {"xterm", "F4", "\x1bOS", ""},
+        {"xterm", "F5", "\x1b[15~", ""},
+        {"xterm", "F6", "\x1b[17~", ""},
+        {"xterm", "F7", "\x1b[18~", ""},
+        {"xterm", "F8", "\x1b[19~", ""},
+        {"xterm", "F9", "\x1b[20~", ""},
+        {"xterm", "F10", "\x1b[21~", ""},
+        {"xterm", "F11", "\x1b[23~", ""},
+        {"xterm", "F12", "\x1b[24~", ""},
+        {"xterm", "Shift-F1", "\x1b[1;2P", ""},
+        {"xterm", "Ctrl-F5", "\x1b[15;5~", ""},
+        {"xterm", "Ctrl-Delete", "\x1b[3;5~", ""},
+        {"xterm", "Shift-Tab", "\x1b[Z", ""},
+        {"xterm", "keypad Enter, application mode", "\x1bOM", ""},
+        {"SyncTERM", "Up", "\x1b[A", up},
+        {"SyncTERM", "F1", "\x1b[11~", ""},
+        {"SyncTERM", "F2", "\x1b[12~", ""},
+        {"SyncTERM", "F3", "\x1b[13~", ""},
+        {"SyncTERM", "F4", "\x1b[14~", ""},
+        {"SyncTERM", "F5", "\x1b[15~", ""},
+        {"SyncTERM", "F12", "\x1b[24~", ""},
+        {"SyncTERM", "Home", "\x1b[H", ""},
+        {"SyncTERM", "End", "\x1b[K", ""},
+        {"SyncTERM", "PgUp", "\x1b[V", ""},
+        {"SyncTERM", "PgDn", "\x1b[U", ""},
+        {"SyncTERM", "Insert", "\x1b[@", ""},
+        {"PuTTY", "F1", "\x1b[11~", ""},
+        {"PuTTY", "F5", "\x1b[15~", ""},
+        {"PuTTY", "Home", "\x1b[1~", ""},
+        {"PuTTY", "End", "\x1b[4~", ""},
+        {"PuTTY", "Ctrl-Up", "\x1bOA", up},
+        {"PuTTY", "Ctrl-Right", "\x1bOC", right},
+        {"PuTTY", "F1, Linux keys", "\x1b[[A", ""},
+        {"PuTTY", "F5, Linux keys", "\x1b[[E", ""},
+        {"PuTTY", "F1, SCO keys", "\x1b[M", ""},
+        {"PuTTY", "F12, SCO keys", "\x1b[X", ""},
+        {"PuTTY", "F1, VT100+ keys", "\x1bOP", ""},
+        {"Linux console", "Up", "\x1b[A", up},
+        {"Linux console", "F1", "\x1b[[A", ""},
+        {"Linux console", "F2", "\x1b[[B", ""},
+        {"Linux console", "F3", "\x1b[[C", ""},
+        {"Linux console", "F4", "\x1b[[D", ""},
+        {"Linux console", "F5", "\x1b[[E", ""},
+        {"Linux console", "F6", "\x1b[17~", ""},
+        {"Linux console", "F12", "\x1b[24~", ""},
+        {"Linux console", "Shift-F1", "\x1b[25~", ""},
+        {"Linux console", "Home", "\x1b[1~", ""},
+        {"Linux console", "Insert", "\x1b[2~", ""},
+        {"Linux console", "Delete", "\x1b[3~", ""},
+        {"Linux console", "End", "\x1b[4~", ""},
+        {"Linux console", "PgUp", "\x1b[5~", ""},
+        {"Linux console", "PgDn", "\x1b[6~", ""},
+        {"Linux console", "keypad 5", "\x1b[G", ""},
+    };
+    for (const TerminalKey& t : table) {
+        SCOPED_TRACE(std::string(t.terminal) + " " + t.key);
+        inputInit();
+        callerTypes(t.sent + "q");
+        std::string got;
+        // A decoder that took the "q" into the sequence would wait until the
+        // caller counts as silent, and end the call.
+        EXPECT_EQ(run([&] {
+                      for (char k = getKey(); k != 'q'; k = getKey()) got += k;
+                  }),
+                  -1);
+        EXPECT_EQ(got, t.keys);
+        EXPECT_EQ(elapsed(), 0) << "no pause for a whole sequence";
+        start_ = dosMilliseconds();
+    }
+}
 
 TEST_F(RemoteInputTest, APastedLineIsReadWithoutPauses) {
     std::string pasted;
