@@ -2,7 +2,8 @@
 // shell: on a terminal, in a directory with nothing in it. They answer on
 // standard output with exit code 0, look at no file there, create none, and
 // leave the terminal's modes as they were. A BBS's command line, where those
-// words are not the first argument, still reaches the door.
+// words are not the first argument, still reaches the door. The revision in
+// the version, and the manual pages as installed.
 #include <gtest/gtest.h>
 
 #include <pty.h>
@@ -232,6 +233,85 @@ TEST(VersionRevision, TheCommitOfItsOwnCheckoutAndNoneElsewhere) {
     EXPECT_EQ(revisionOf(checkout.path(), out).written, clean.written);
     checkout.write("CMakeLists.txt", "project(y)\n");
     EXPECT_TRUE(contains(revisionOf(checkout.path(), out).header, "\"" + head + "-dirty\"")) << out.read("revision.h");
+}
+
+// The manual pages as a sysop reads them after `cmake --install`: found by
+// man under the prefix, and clean under both formatters' strictest checks.
+TEST(ManualPages, InstalledFoundByManAndLintClean) {
+    ScratchDir prefix;
+    runShell(std::string("'") + VELTOR_CMAKE_COMMAND + "' --install '" VELTOR_BUILD_DIR "' --prefix '" + prefix.path() +
+                 "' >/dev/null",
+             prefix.path());
+    const std::string man = prefix.file("share/man");
+    struct Page {
+        const char* file;
+        const char* name;
+        std::vector<std::string> shown;
+    };
+    const Page pages[] = {
+        {"man1/veltor.1", "veltor", {"veltor - the oneliner door", "DOOR_COM1 to DOOR_COM4", "EXIT STATUS"}},
+        {"man1/veltor-setup.1", "veltor-setup", {"veltor-setup - make a directory", "EXIT STATUS"}},
+        {"man5/veltor.cfg.5", "veltor.cfg", {"VELTOR.CFG - the configuration file", "MAXTIME", "DOORSYS"}},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.file);
+        const std::string path = man + "/" + page.file;
+        ASSERT_TRUE(fs::exists(path));
+        const std::string shown = runShell("MANWIDTH=80 MANPAGER=cat PAGER=cat man -M '" + man + "' " + page.name, prefix.path());
+        for (const std::string& part : page.shown) EXPECT_TRUE(contains(shown, part)) << part << "\n" << shown;
+        EXPECT_TRUE(contains(shown, "veltor " VELTOR_PROJECT_VERSION)) << shown;
+        // Every warning of groff, every message of mandoc's lint down to
+        // style, and what man itself says about the page: nothing.
+        EXPECT_EQ(runShell("groff -ww -man -z '" + path + "' 2>&1", prefix.path()), "");
+        EXPECT_EQ(runShell("mandoc -T lint -W style '" + path + "' 2>&1", prefix.path()), "");
+        EXPECT_EQ(runShell("MANWIDTH=80 man --warnings=w -l '" + path + "' 2>&1 >/dev/null", prefix.path()), "");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The tables of a guide in a page: Markdown's marks become roff's, whatever
+// a keyword's row holds, and the page stays clean.
+TEST(ManualPages, GuideTablesInRoffWhateverTheRowsHold) {
+    ScratchDir dir;
+    dir.write("page.5.in",
+              ".TH T 5 2026-12-26 \"t @V@\" \"File Formats\"\n.SH NAME\nt \\- t\n.SH KEYWORDS\nThe keywords:\n"
+              "@TABLE Keywords@\n");
+    std::string longText;
+    for (int i = 0; i < 12; ++i) longText += "words that wrap ";
+    dir.write("guide.md",
+              "# Guide\n\n## Other\n\n| A | B |\n|---|---|\n| `WRONG` | not this table |\n\n### Keywords\n\nText.\n\n"
+              "| Keyword | Value | Effect |\n|---|---|---|\n"
+              "| `BULLETIN` | `ANSI\\|PIPE` | the bulletin's codes, see [hosts](hosts/README.md) |\n"
+              "| `BLOCKWORDS` | a file (`C:\\WORDS.TXT`) | *no* line with a word of it — at all; " + longText + "|\n"
+              "| `EXPORT` | `HTML` or `JSON` | written; 0–15 ½ |\n"
+              "| .dotted | 'quoted' | a name that starts a line |\n"
+              "| `EMPTY` | | |\n");
+    runShell("'" VELTOR_MANPAGE_BINARY "' page.5.in page.5 guide.md V=9.9", dir.path());
+    const std::string page = dir.read("page.5");
+    for (const char* roff : {"\\fBBULLETIN\\fR\n", "Value: \\fBANSI|PIPE\\fR\n", "see hosts\n",
+                             "\\fBC:\\eWORDS.TXT\\fR", "\\fIno\\fR line", "\\(em", "\n\\&.dotted\n", "Value: 'quoted'", "\\(en15 \\[u00BD]",
+                             "\\fBEMPTY\\fR\n.ad b\n", "\"t 9.9\""})
+        EXPECT_TRUE(contains(page, roff)) << roff << "\n" << page;
+    EXPECT_FALSE(contains(page, "WRONG"));
+    EXPECT_FALSE(contains(page, "@"));
+    EXPECT_EQ(runShell("groff -ww -man -z page.5 2>&1", dir.path()), "");
+    EXPECT_EQ(runShell("mandoc -T lint -W style page.5 2>&1", dir.path()), "");
+
+    // A heading the guide no longer has fails the build, naming it.
+    dir.write("page.5.in", ".TH T 5\n@TABLE Gone@\n");
+    DoorSpec s;
+    s.program = VELTOR_MANPAGE_BINARY;
+    s.args = {"page.5.in", "out.5", "guide.md"};
+    s.directory = dir.path();
+    s.sysopTerminal = false;
+    s.captureStderr = true;
+    DoorProcess tool(s);
+    ASSERT_TRUE(tool.waitExit());
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(contains(tool.standardError(), "no table under \"Gone\"")) << tool.standardError();
 }
 
 }  // namespace
