@@ -4,7 +4,9 @@
 #include <deque>
 #include <string>
 
+#include "door/pipecodes.h"
 #include "kit/config/cmdline.h"
+#include "kit/config/config.h"
 #include "platform/dos.h"
 #include "platform/dosfind.h"
 #include "platform/system.h"
@@ -14,6 +16,7 @@ String headerExt;
 String onelinerLines[listReadLimit];
 int onelinerCount = 0;
 ShortString<onelinerMaxLength> newOneliner;
+BulletinStyle bulletinStyle = BulletinStyle::pipe;
 
 namespace {
 
@@ -75,6 +78,13 @@ void copyText(TextFile& from, TextFile& to) {
     if (!tail.empty() && tail != "\r\n") textWrite(to, "\r\n");
 }
 
+// Copies the list's lines with their pipe codes as ANSI colours, each line
+// ended by CR LF (the lines as lastLines reads them).
+void copyListAsAnsi(std::string_view listName, TextFile& to) {
+    for (const std::string& line : lastLines(listName, static_cast<std::size_t>(-1)))
+        textWriteLine(to, pipeCodesToAnsi(line));
+}
+
 }  // namespace
 
 void listFilesInit() {
@@ -83,6 +93,14 @@ void listFilesInit() {
     for (auto& line : onelinerLines) line.clear();
     onelinerCount = 0;
     newOneliner.clear();
+    bulletinStyle = BulletinStyle::pipe;
+}
+
+void doorConfigKeyword() {
+    if (extraKeyword.view() != "BULLETIN") return;
+    if (extraArgument.view() == "PIPE") bulletinStyle = BulletinStyle::pipe;
+    else if (extraArgument.view() == "ANSI") bulletinStyle = BulletinStyle::ansi;
+    else invalidParameter();
 }
 
 bool fileExists(std::string_view name) {
@@ -152,10 +170,14 @@ void rebuildBulletin(std::string_view bulletinName) {
     copyText(header, bulletin);
     textClose(header);
 
-    TextFile list;
-    textReset(list, listFileName());
-    copyText(list, bulletin);
-    textClose(list);
+    if (bulletinStyle == BulletinStyle::ansi) {
+        copyListAsAnsi(listFileName(), bulletin);
+    } else {
+        TextFile list;
+        textReset(list, listFileName());
+        copyText(list, bulletin);
+        textClose(list);
+    }
     textClose(bulletin);
 }
 

@@ -24,6 +24,18 @@ extern String onelinerLines[listReadLimit];
 extern int onelinerCount;
 extern ShortString<onelinerMaxLength> newOneliner;
 
+// How the bulletin carries the list's colours (BULLETIN in VELTOR.CFG):
+// the pipe codes as the callers typed them, for a host that reads them when
+// it shows the file, or turned into ANSI colours, for a host that shows the
+// file as it is. The list itself always keeps them as typed.
+enum class BulletinStyle { pipe, ansi };
+extern BulletinStyle bulletinStyle;
+
+// The door's own keywords of VELTOR.CFG (BULLETIN PIPE|ANSI), for the
+// kit's configExtensionHandler; a bad value ends the program as a bad
+// BBSTYPE does.
+void doorConfigKeyword();
+
 void listFilesInit();
 
 // True when the file opens for reading as an untyped file of 128-byte
@@ -44,7 +56,8 @@ int readList();
 // are, however long; every line ends with CR LF. The new list replaces the
 // old one whole.
 void storeOneliner(std::string_view text);
-// The header screen's bytes, then the list's, each ending a line.
+// The header screen's bytes, then the list's, each ending a line; with
+// BULLETIN ANSI the list's pipe codes become ANSI colours.
 void rebuildBulletin(std::string_view bulletinName);
 
 // What the door does once the caller has typed a line: under an exclusive

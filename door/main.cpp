@@ -1,4 +1,4 @@
-#include <iostream>
+#include <cstdio>
 #include <string_view>
 
 #include "door/oneliner.h"
@@ -8,10 +8,12 @@
 
 namespace {
 
+// Through stdio rather than the stream library, whose start-up every call
+// of the door would pay for (the program is linked statically).
 int writeAndEnd(std::string_view text) {
-    std::cout << text << std::flush;
-    if (std::cout) return 0;
-    std::cerr << "veltor: could not write to standard output\n";
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) == 0 && written) return 0;
+    std::fputs("veltor: could not write to standard output\n", stderr);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "door/credit.h"
 #include "door/listfiles.h"
 #include "door/pipecodes.h"
+#include "kit/config/config.h"
 #include "kit/core/door.h"
 #include "kit/screen/video.h"
 #include "platform/dos.h"
@@ -19,6 +20,7 @@ void onelinerMain() {
         halt(0);
     }
 
+    configExtensionHandler = doorConfigKeyword;
     doorStart("VELTOR.CFG");
     doorTitle = "Veltor's 1.0";
 

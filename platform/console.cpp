@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@ bool stderrIsCallerLine = false;
 bool everDrew = false;
 std::vector<std::string> loggedLines;   // for standard error when nothing was drawn
 std::string endReport;                  // for standard error at the very end
+int exitHoldMs = 0;                     // the wait after what goes there
 bool bellPending = false;
 std::int64_t lastDrawMs = 0;
 TerminalImage drawn;
@@ -152,6 +152,7 @@ void consoleInit() {
     everDrew = false;
     loggedLines.clear();
     endReport.clear();
+    exitHoldMs = 0;
     bellPending = false;
     neverDraw = false;
     callKnown = false;
@@ -161,7 +162,7 @@ void consoleInit() {
         neverDraw = true;
     } else if (!local.empty()) {
         openTerminal(local, false);
-        if (!terminalActive()) std::fprintf(stderr, "DOOR_LOCAL: %s is not a terminal that can be opened\n", local.c_str());
+        if (!terminalActive()) hostWriteLog("DOOR_LOCAL: " + local + " is not a terminal that can be opened");
     }
 }
 
@@ -263,9 +264,17 @@ void consoleSetCursorShape(int startLine, int /*endLine*/) { cursorStart = start
 
 bool consoleCursorVisible() { return (cursorStart & 0x20) == 0; }
 
-bool consoleKeyPressed() {
+void consoleKeyCheck() {
     terminalWantKeys();
     hostKeyCheckBoundary();
+}
+
+bool consoleKeyWaiting() { return localKeyReady(); }
+
+int consoleKeyChecksPass() { return hostKeyChecksPass(); }
+
+bool consoleKeyPressed() {
+    consoleKeyCheck();
     return localKeyReady();
 }
 
@@ -366,22 +375,44 @@ void consoleLogLine(std::string_view text) {
 
 void consoleEndReport(std::string_view line) { endReport = std::string(line); }
 
+void consoleHoldMessage(int ms) {
+    if (hostSysopPresent()) {
+        dosDelay(ms);
+        return;
+    }
+    exitHoldMs = std::max(exitHoldMs, ms);
+}
+
 void consoleAtExit() {
     consoleFlush();
+    bool wrote = false;
+    auto log = [&wrote](std::string_view text) {
+        hostWriteLog(text);
+        wrote = true;
+    };
     // The local screen's text is the sysop's: never on the caller's line.
     if (!everDrew && !stderrIsCallerLine) {
-        for (const std::string& text : loggedLines) hostWriteLog(text);
+        for (const std::string& text : loggedLines) log(text);
         for (int row = 1; row <= videoRows(); ++row) {
             std::string text = consoleRowText(row);
             if (text.empty() || std::find(loggedLines.begin(), loggedLines.end(), text) != loggedLines.end()) continue;
-            hostWriteLog(text);
+            log(text);
         }
     }
     closeTerminal();
     // Last, on a terminal that is back in its normal mode when standard
     // error is the sysop's terminal.
-    if (!endReport.empty() && !stderrIsCallerLine) hostWriteLog(endReport);
+    if (!endReport.empty() && !stderrIsCallerLine) log(endReport);
     endReport.clear();
+    // A message held for its reader stands this long where it went; a
+    // signal (the caller hung up, the BBS ends the door) ends the wait.
+    if (wrote && exitHoldMs > 0) {
+        std::int64_t until = hostMilliseconds() + exitHoldMs;
+        for (std::int64_t left = exitHoldMs; left > 0; left = until - hostMilliseconds()) {
+            if (hostSleep(static_cast<int>(left))) break;
+        }
+    }
+    exitHoldMs = 0;
 }
 
 std::uint8_t consoleCellChar(int column, int row) { return videoChar(column - 1, row - 1); }

@@ -68,6 +68,15 @@ bool consoleCursorVisible();
 
 // Local keyboard. An extended key reads as 0, then its scan code.
 bool consoleKeyPressed();
+// The two halves of consoleKeyPressed: the boundary of a key check (the
+// terminal looked at, the hooks on every so many checks), and whether a
+// key is waiting now.
+void consoleKeyCheck();
+bool consoleKeyWaiting();
+// How many key checks from now would make no look at the keyboard or the
+// lines, counted as made: until the next one that looks, nothing new can
+// come unless something else runs in between.
+int consoleKeyChecksPass();
 char consoleReadKey();          // waits without spinning
 // Reads a line with echo and backspace, ended by Enter (CR is echoed as a
 // line end); at most maxLength characters are kept.
@@ -89,6 +98,15 @@ void consoleCallKnown(bool localCall);
 // that never drew writes it to standard error at the end even when the exit
 // handler has cleared the screen since.
 void consoleLogLine(std::string_view text);
+
+// A message on the screen that must be read before the program ends (a
+// start-up error): when the screen is drawn on the sysop's terminal, waits
+// `ms` now, with the message in sight. When nothing is drawn, the message
+// only reaches standard error at the very end (see consoleAtExit), where a
+// host may show it to the caller: then there is no wait now, and the end
+// waits `ms` after writing it instead (cut short by a signal), so that it
+// is not gone the moment it shows.
+void consoleHoldMessage(int ms);
 
 // The line that tells the BBS's log why the program ended: written on
 // standard error at the very end, after any screen text that goes there,

@@ -73,6 +73,7 @@ void deliverInterrupts() {
         HandlerScope scope;
         interruptFlag = false;
         handler();
+        hostNoteArrival();
     }
 }
 
@@ -110,12 +111,11 @@ void prepareWait() {
     deliverInterrupts();
 }
 
-// The end of the program, or another program about to run: what is queued
-// goes out, terminals come back.
-void atExit() {
+// An orderly end of the program, or another program about to run: what is
+// queued goes out (the restore, linesRestore, comes after and never waits).
+void flushAtExit() {
     fossilDriverFlushAtExit();
     uart8250FlushAtExit();
-    linesRestore();
 }
 
 }  // namespace
@@ -192,6 +192,13 @@ void intr(int vector, Registers& regs) {
     }
 }
 
+std::uint32_t portsInputCount() {
+    // Only the resident driver's queues are filled by the lines alone; any
+    // other handler on 14h may have something new at every call.
+    if (vectors[fossilDriverVector] != fossilVector) ++hostInputArrivals;
+    return hostInputArrivals;
+}
+
 std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySegmentOf(block, size); }
 
 Registers& interruptRegisters() { return *currentRegisters; }
@@ -228,7 +235,8 @@ void portsInit() {
         });
         hostAddReadyCheck(readyCheck);
         hostAddPrepareWaitHook(prepareWait);
-        hostAddRestoreHook(atExit);
+        hostAddFlushHook(flushAtExit);
+        hostAddRestoreHook(linesRestore);
         hostAddResumeHook(linesResume);
     }
 }

@@ -36,6 +36,12 @@ Registers& interruptRegisters();
 // program; 0 when no segment is left.
 std::uint16_t segmentOf(std::uint8_t* block, std::size_t size);
 
+// A count that moves whenever input may have come for the program since it
+// was last read: a local key, bytes from a line, an interrupt handled, or
+// anything at all while interrupt 14h is not the resident driver. A look for
+// input that found nothing stands while the count has not moved.
+std::uint32_t portsInputCount();
+
 // Lets pending interrupts run (the kit's spin loops call it on each turn).
 void platformIdlePoint();
 

@@ -227,6 +227,7 @@ int runProgram(int argc, char** argv, void (*body)()) {
         consoleAtExit();
         hostSpeakerClose(dosMilliseconds());
     });
+    hostRunFlushHooks();
     hostRunRestoreHooks();
     writeBenchReport();
     return exitCode;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/host/cp437.h"
+#include "setup/hostentry.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
             std::string_view inlineValue;
             bool hasInline = false;
             std::string_view name;
-            for (std::string_view known : {"--bbstype", "--bbsname", "--sysop"}) {
+            for (std::string_view known : {"--bbstype", "--bbsname", "--sysop", "--host"}) {
                 if (isOption(arg, known, inlineValue, hasInline)) name = known;
             }
             if (name.empty()) return fail("unknown option " + std::string(arg));
@@ -172,6 +173,13 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
                 if (!findType(word))
                     return fail("--bbstype: unknown BBS type \"" + std::string(value) + "\" (known: " + typeList() + ")");
                 options.bbsType = word;
+                options.bbsTypeGiven = true;
+            } else if (name == "--host") {
+                const SetupHost* host = setupFindHost(trimmedBlanks(value));
+                if (!host)
+                    return fail("--host: unknown host \"" + std::string(value) + "\" (known: " + setupHostWords() + ")");
+                options.host = host->word;
+                options.bulletin = host->bulletin;
             } else if (name == "--bbsname") {
                 options.bbsName = setupConfigName(value, setupBbsNameMax, error);
                 if (!error.empty()) return fail("--bbsname: the name " + error);
@@ -202,6 +210,7 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
         directoryGiven = true;
     }
     if (!directoryGiven && !options.help && !options.version) return fail("no directory given");
+    if (!options.host.empty() && !options.bbsTypeGiven) options.bbsType = setupFindHost(options.host)->bbsType;
     return result;
 }
 
@@ -238,6 +247,10 @@ std::string setupConfigText(const SetupOptions& options) {
         line("; Today's hosts write 1 on DORINFO's graphics line for an ANSI caller.");
         line("COLOR1");
     }
+    line("; How the bulletin VELTOR.ans carries the list's colours: PIPE keeps the");
+    line("; pipe codes as typed, for hosts that read them when they show a file;");
+    line("; ANSI turns them into ANSI colours, for hosts that show the file as it is.");
+    line("BULLETIN " + options.bulletin);
     line("; Most minutes a call may use (the drop file's time is cut to it):");
     line("; MAXTIME 60");
     line("; Seconds a silent caller may hold the node (0: no limit):");

@@ -27,7 +27,12 @@ struct SetupOptions {
     std::string bbsName;
     std::string sysopFirst, sysopLast;
     bool sysopGiven = false;
-    bool settingsGiven = false;   // any of --bbstype, --bbsname, --sysop
+    bool bbsTypeGiven = false;
+    // The host the entry is for (--host, lower case), "" when not given; it
+    // chooses BBSTYPE (unless --bbstype does) and BULLETIN.
+    std::string host;
+    std::string bulletin = "PIPE";   // BULLETIN's word in VELTOR.CFG
+    bool settingsGiven = false;   // any of --bbstype, --bbsname, --sysop, --host
     bool help = false;
     bool version = false;
 };
@@ -41,7 +46,7 @@ struct SetupParse {
 const std::vector<std::string_view>& setupBbsTypes();
 
 // Parses the arguments after the program's name:
-// DIR [--bbstype TYPE] [--bbsname NAME] [--sysop "First Last"], each option
+// DIR [--host HOST] [--bbstype TYPE] [--bbsname NAME] [--sysop "First Last"], each option
 // also as --option=VALUE, "--" before a DIR that starts with "-", --help,
 // --version.
 SetupParse setupParseArgs(const std::vector<std::string>& args);

@@ -1,4 +1,4 @@
-// veltor-setup DIR [--bbstype TYPE] [--bbsname NAME] [--sysop "First Last"]
+// veltor-setup DIR [--host HOST] [--bbstype TYPE] [--bbsname NAME] [--sysop "First Last"]
 //
 // Makes DIR a directory that a BBS can start the door in: RENEGADE.DAT
 // pointing the door at DIR/DATA, VELTOR.CFG, and in DATA an empty list
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/hostentry.h"
 #include "setup/setup.h"
 #include "version/version.h"
 
@@ -36,7 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char usage[] =
-    "usage: veltor-setup DIR [--bbstype TYPE] [--bbsname NAME] [--sysop \"First Last\"]\n"
+    "usage: veltor-setup DIR [--host HOST] [--bbstype TYPE] [--bbsname NAME]\n"
+    "                        [--sysop \"First Last\"]\n"
     "       veltor-setup --help | --version\n"
     "Makes DIR a directory a BBS can start the oneliner door in: RENEGADE.DAT,\n"
     "VELTOR.CFG, DATA/VELTOR.dat (empty) and the header screens DATA/VELTOR.1 ...\n"
@@ -46,6 +48,9 @@ const char usage[] =
     "                  ";
 // After the list of types.
 const char usageEnd[] =
+    "  --host HOST      the BBS: enigma, synchronet, wwiv, mystic or other; prints\n"
+    "                   its entry in full and chooses BBSTYPE (unless --bbstype\n"
+    "                   is given) and BULLETIN for it\n"
     "  --bbsname NAME   the BBS's name, for the door's goodbye line\n"
     "  --sysop \"First Last\"\n"
     "                   the sysop's name, for local logons\n"
@@ -464,27 +469,35 @@ private:
     void instructions(const std::optional<std::string>& dataDir) const {
         const std::string& type = options_.bbsType;
         std::string door = setupShellQuote(where_.veltor);
+        SetupEntryPlaces places{where_.veltor, directory_, where_.docs + "/hosts"};
         std::cout << '\n';
-        if (setupIsLocalType(type)) {
+        if (const SetupHost* host = setupFindHost(options_.host)) {
+            std::cout << setupHostEntry(*host, places);
+            if (type != host->bbsType)
+                std::cout << "NOTE: VELTOR.CFG gets BBSTYPE " << type << " as asked; this entry's drop file needs BBSTYPE "
+                          << host->bbsType << "\n";
+        } else if (setupIsLocalType(type)) {
             std::cout << "BBSTYPE " << type << " is a local logon (no drop file). Run the door with\n"
                       << "  cd " << setupShellQuote(directory_) << " && " << door << '\n';
         } else {
             std::string switches = " /P<directory of the drop file>";
             if (setupNeedsNodeSwitch(type)) switches += " /N<node>";
-            std::cout << "What to enter on the BBS:\n"
+            std::cout << "What to enter on the BBS, for BBSTYPE " << type << ":\n"
                       << "  start the door in  " << directory_ << '\n'
-                      << "  command line       " << door << switches << '\n'
-                      << "                     (the drop file's directory: %n on Synchronet, %P on Mystic,\n"
-                      << "                     %I on WWIV, {dropFileDir} on ENiGMA)\n";
+                      << "  command line       " << door << switches << '\n';
             if (setupNeedsNodeSwitch(type))
                 std::cout << "                     (/N picks DORINFOn.DEF; a host that always writes "
                              "DORINFO1.DEF needs no /N)\n";
             else if (type != "DOOR32")
-                std::cout << "                     (add /N<node> for the node's number in the door's log line)\n";
+                std::cout << "                     (add /N<node> for the node's number in the door's log line:\n"
+                             "                     /N%# on Synchronet, /N%N on WWIV, /N{node} on ENiGMA)\n";
             std::cout << "  drop file          " << setupDropFileName(type);
             if (type == "DOOR32") std::cout << " (the caller's socket handle on its line 2 is used as COM1)";
             std::cout << '\n'
-                      << "  environment        DOOR_LOCAL=none (nobody watches the door's local screen)\n";
+                      << "  environment        DOOR_LOCAL=none (nobody watches the door's local screen)\n"
+                      << "Each host's own entry (veltor-setup DIR --host NAME prints it in full and writes\n"
+                      << "its BBSTYPE and BULLETIN into a new VELTOR.CFG):\n";
+            for (const SetupHost& each : setupHosts()) std::cout << setupHostBrief(each, places);
         }
         if (dataDir) {
             std::cout << "  bulletin           " << dataPath_ << "/VELTOR.ans (rewritten after every stored line)\n"

@@ -87,6 +87,22 @@ bool fossilReceive(std::uint8_t& ch) {
     return true;
 }
 
+bool fossilReadByte(std::uint8_t& ch) {
+    ch = 0;
+    if (transferSegment == 0) transferSegment = segmentOf(transferBuffer, sizeof transferBuffer);
+    Registers regs;
+    regs.setAh(0x18);
+    regs.cx = 1;
+    regs.dx = fossilPort;
+    regs.es = transferSegment;
+    regs.di = 0;
+    intr(fossilInterrupt, regs);
+    // Nothing resident leaves AX as it was: a byte only when AX says one.
+    if (regs.ax != 1) return false;
+    ch = transferBuffer[0];
+    return true;
+}
+
 bool fossilCarrier() { return fossilStatus().al() & statusCarrier; }
 
 bool fossilCharReady() { return fossilStatus().ah() & statusDataReady; }

@@ -20,6 +20,9 @@ std::uint16_t fossilWriteBlock(const std::uint8_t* data, std::uint16_t count);
 // All the bytes, in blocks; waits for room as fossilSend does.
 void fossilSendBlock(const std::uint8_t* data, std::size_t count);
 bool fossilReceive(std::uint8_t& ch);       // never waits; ch is 0 when nothing came
+// Function 18h for one byte: the byte and whether one was waiting, in one
+// call (the status and 02h are two).
+bool fossilReadByte(std::uint8_t& ch);
 bool fossilCarrier();
 bool fossilCharReady();
 bool fossilActivate();                      // true when the driver answers for the port

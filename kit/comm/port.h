@@ -24,6 +24,9 @@ void sendChar(std::uint8_t ch);
 // over in blocks: write blocks to the FOSSIL, ring-fulls to the UART driver.
 void sendBlock(const std::uint8_t* data, std::size_t length);
 void receiveChar(std::uint8_t& ch);
+// The next byte from the caller if one is waiting, asked and taken in one
+// call to the back end; false (and ch 0) when none is.
+bool takeChar(std::uint8_t& ch);
 bool charWaiting();
 bool carrierPresent();
 void flushOutput();

@@ -214,7 +214,7 @@ void configError(std::string_view message) {
     consoleLogLine("ERROR: " + std::string(message));
     doorSetEndReason("ERROR: " + std::string(message));
     consoleWrite("\a\a");
-    dosDelay(2000);
+    consoleHoldMessage(2000);
 }
 
 void invalidParameter() {

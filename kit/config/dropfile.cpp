@@ -80,7 +80,7 @@ void splitFullName(std::string_view full) {
 void dropFileError(std::string_view message) {
     consoleLogLine("\aERROR: " + std::string(message));
     doorSetEndReason("ERROR: " + std::string(message));
-    dosDelay(2000);
+    consoleHoldMessage(2000);
     halt(0);
 }
 

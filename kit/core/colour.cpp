@@ -24,17 +24,25 @@ void colourInit() {
     currentBackground = defaultBackground = localBackground = 0;
 }
 
+std::string ansiForegroundSequence(int color) {
+    if (color < 0 || color > 15) return "";
+    int code = ansiForegroundCodes[color];
+    if (code < 100) return "\x1b[0;" + std::to_string(code) + "m";
+    return "\x1b[1;" + std::to_string(code - 100) + "m";
+}
+
+std::string ansiBackgroundSequence(int color) {
+    if (color < 0 || color > 15) return "";
+    return "\x1b[" + std::to_string(ansiBackgroundCodes[color & 7]) + "m";
+}
+
 // A colour outside 0 to 15 has no code and changes nothing on either side.
 void setForeground(int color) {
     if (!doorInfo.ansiMode || color < 0 || color > 15) return;
     setLocalForeground(color);
     currentForeground = static_cast<std::uint8_t>(color);
     if (doorInfo.localMode) return;
-    int code = ansiForegroundCodes[color];
-    if (code < 100)
-        sendString("\x1b[0;" + std::to_string(code) + "m");
-    else
-        sendString("\x1b[1;" + std::to_string(code - 100) + "m");
+    sendString(ansiForegroundSequence(color));
 }
 
 void setBackground(int color) {
@@ -43,7 +51,7 @@ void setBackground(int color) {
     setLocalBackground(color);
     currentBackground = static_cast<std::uint8_t>(color);
     if (doorInfo.localMode) return;
-    sendString("\x1b[" + std::to_string(ansiBackgroundCodes[color]) + "m");
+    sendString(ansiBackgroundSequence(color));
 }
 
 void setLocalForeground(int color) {

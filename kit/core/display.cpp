@@ -133,13 +133,29 @@ void displayFile(std::string_view name) {
         // The run is checked with its own index, which stays in a register;
         // `at` follows it when a key is acted on and at the run's end.
         std::size_t next = at;
+        // Checks that would find nothing: nothing but the checks runs until
+        // the run ends, and no input can come before the next one that
+        // looks. Those characters pass in bulk, and only a byte that may end
+        // the run is looked at among them.
+        int quiet = 0;
         while (next < runEnd) {
-            char c = block[next];
-            if (keyAvailable()) {
-                at = next;
-                if (actOnKey()) return;
+            if (quiet == 0) {
+                if (keyAvailable()) {
+                    at = next;
+                    if (actOnKey()) return;
+                } else {
+                    quiet = keyChecksQuiet();
+                }
+            } else {
+                std::size_t spanEnd = next + std::min(static_cast<std::size_t>(quiet), runEnd - next);
+                std::size_t from = next;
+                while (next < spanEnd && static_cast<unsigned char>(block[next]) > static_cast<unsigned char>(musicEnd))
+                    ++next;
+                quiet -= static_cast<int>(next - from);
+                if (next == spanEnd) continue;
+                --quiet;    // the check of the byte found below
             }
-            ++next;
+            char c = block[next++];
             // Only a line feed or the end of music can end a run early, and
             // both come before any printable byte.
             if (static_cast<unsigned char>(c) > static_cast<unsigned char>(musicEnd)) continue;

@@ -6,6 +6,7 @@ namespace {
 
 std::string endReason;
 std::string endReasonAfterSignal;
+bool lastMessageHeld = false;
 
 }  // namespace
 
@@ -17,7 +18,12 @@ void doorSetEndReason(std::string_view reason, std::string_view afterSignal) {
 void doorClearEndReason() {
     endReason.clear();
     endReasonAfterSignal.clear();
+    lastMessageHeld = false;
 }
+
+void doorHoldLastMessage() { lastMessageHeld = true; }
+
+bool doorLastMessageHeld() { return lastMessageHeld; }
 
 std::string doorEndReason() {
     if (int number = runErrorNumber()) {

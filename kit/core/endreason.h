@@ -28,5 +28,14 @@ inline constexpr EndReason endInactivity{"inactivity", "the caller was inactive"
 // found") or a signal ("signal SIGTERM", with the reason given before it in
 // brackets) that is ending the program, else the last reason given.
 std::string doorEndReason();
-// Forgets the reason given, for a new start of the kit.
+// Forgets the reason given (and a held message), for a new start of the kit.
 void doorClearEndReason();
+
+// The caller's last words (an error, "*** Inactive too long ...", a time
+// out) were just written: the exit handler keeps the line, and with it the
+// caller's screen, for lastMessageHoldMs more before it gives the line
+// back, since a BBS may clear the screen the moment the door ends. A
+// hang-up ends the wait.
+constexpr int lastMessageHoldMs = 2000;
+void doorHoldLastMessage();
+bool doorLastMessageHeld();

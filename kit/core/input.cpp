@@ -6,9 +6,9 @@
 #include "kit/comm/port.h"
 #include "kit/core/colour.h"
 #include "kit/core/doorinfo.h"
+#include "kit/core/endreason.h"
 #include "kit/core/hotkeys.h"
 #include "kit/core/output.h"
-#include "kit/core/endreason.h"
 #include "kit/core/status.h"
 #include "platform/console.h"
 #include "platform/controlchars.h"
@@ -37,6 +37,10 @@ constexpr int idleWaitMs = 60000;
 
 constexpr int keyPauseMs = 20;
 
+// The last look of keyAvailable found nothing, at this count of arrivals.
+bool nothingWaiting = false;
+std::uint32_t nothingSince = 0;
+
 // Most terminals send DEL for their Backspace key.
 constexpr char deleteKey = 127;
 
@@ -51,7 +55,9 @@ void restartInactivityClock() {
     inactivityDeadline = dosMilliseconds() + std::int64_t{doorInfo.inactivitySeconds} * 1000;
 }
 
-[[noreturn]] void endForInactivity() {
+// Unless the message could not be sent, the line is kept a moment for the
+// caller to read it.
+[[noreturn]] void endForInactivity(bool messageSent = true) {
     // Given first, so that a signal during the message still names it.
     doorSetEndReason(endInactivity);
     pagePauseOn = false;   // no "more" prompt that waits for the silent caller again
@@ -59,6 +65,7 @@ void restartInactivityClock() {
     writeLine("*** Inactive too long, back to BBS ***");
     // Drawn now: the exit handler clears the local screen without a wait.
     consoleFlush();
+    if (messageSent) doorHoldLastMessage();
     halt(0);
 }
 
@@ -72,8 +79,8 @@ void checkWhileOutputWaits(std::int64_t stalledMs) {
     if (!inactive && !timeUp) return;
     portsAbandonOutput();
     pagePauseOn = false;
-    if (inactive) endForInactivity();
-    timeOut();
+    if (inactive) endForInactivity(false);
+    timeOut(false);
 }
 
 bool inInputFilter(unsigned char c) {
@@ -180,6 +187,7 @@ void inputInit() {
     pushedBackKey = 0;
     lastKeyRemote = false;
     stackedInput.clear();
+    nothingWaiting = false;
 }
 
 char waitKey() {
@@ -230,15 +238,28 @@ char waitKey() {
 }
 
 bool remoteKey(char& key) {
-    if (!charWaiting()) return false;
     std::uint8_t ch = 0;
-    receiveChar(ch);
+    if (!takeChar(ch)) return false;
     key = static_cast<char>(ch);
     return true;
 }
 
 bool keyAvailable() {
-    return (!doorInfo.localMode && charWaiting()) || consoleKeyPressed() || !stuffedKeys.empty();
+    if (!stuffedKeys.empty()) return true;
+    consoleKeyCheck();
+    // The display asks before every character: a look that found nothing
+    // stands until some input has arrived, which costs one comparison.
+    std::uint32_t count = portsInputCount();
+    if (nothingWaiting && count == nothingSince) return false;
+    bool found = (!doorInfo.localMode && charWaiting()) || consoleKeyWaiting();
+    nothingWaiting = !found;
+    nothingSince = count;
+    return found;
+}
+
+int keyChecksQuiet() {
+    if (!nothingWaiting || portsInputCount() != nothingSince || !stuffedKeys.empty()) return 0;
+    return consoleKeyChecksPass();
 }
 
 char getKey() {

@@ -16,6 +16,10 @@ void inputInit();
 char waitKey();
 bool remoteKey(char& key);
 bool keyAvailable();
+// Right after keyAvailable said no: how many more of its checks would say
+// no as well if nothing but those checks ran in between (a display's run of
+// characters), counted as made. 0 when the next check must look.
+int keyChecksQuiet();
 char getKey();
 char getInputKey();
 void lineInput(String& text, int maxLen, bool showField);

@@ -1,5 +1,6 @@
 #include "kit/core/startup.h"
 
+#include <cstdint>
 #include <string>
 
 #include "kit/comm/port.h"
@@ -19,6 +20,7 @@
 #include "kit/screen/video.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/idle.h"
 #include "platform/ports.h"
 #include "platform/system.h"
 
@@ -42,6 +44,24 @@ std::string programName() {
 
 bool isLocalKind(BbsType type) {
     return type == BbsType::maint || type == BbsType::local || type == BbsType::sysop;
+}
+
+// Keeps the caller's line until the last message has stood for
+// lastMessageHoldMs, or the caller has gone. Keys that come meanwhile are
+// read and dropped (nothing asks for them any more), so the wait sleeps
+// until the time is up or the line changes.
+void holdLastMessage() {
+    std::int64_t until = dosMilliseconds() + lastMessageHoldMs;
+    for (;;) {
+        std::int64_t left = until - dosMilliseconds();
+        if (left <= 0 || !carrierPresent()) return;
+        while (charWaiting()) {
+            std::uint8_t dropped = 0;
+            receiveChar(dropped);
+        }
+        while (consoleKeyPressed()) consoleReadKey();
+        platformWaitForInput(static_cast<int>(left));
+    }
 }
 
 // Clears the whole screen and leaves the kit's window above the status row.
@@ -189,6 +209,7 @@ void doorExit() {
     consoleEndReport(programName() + ": node " + std::to_string(doorInfo.nodeNumber) + ": " + doorEndReason());
     if (!doorInfo.localMode && portReleaseFlag) {
         flushOutput();
+        if (doorLastMessageHeld()) holdLastMessage();
         consoleWriteLine("Removing fossil...");
         closePort();
         portReleaseFlag = false;

@@ -140,7 +140,7 @@ void updateStatusLine() {
 
 bool timeIsUp() { return timeLimitOn && !timingOut && minutesLeft() < timeOutThreshold; }
 
-void timeOut() {
+void timeOut(bool messageSent) {
     timingOut = true;
     // Given first, so that a signal during the message still names it.
     doorSetEndReason(endTimeOut);
@@ -150,5 +150,6 @@ void timeOut() {
     else
         writeLine("(*** Time Out! ***)");
     writeLine("");
+    if (messageSent) doorHoldLastMessage();
     halt(0);
 }

@@ -26,5 +26,7 @@ void updateStatusLine();
 // The caller's time is up: the limit is on, less than timeOutThreshold
 // minutes are left, and the call is not ending for it already.
 bool timeIsUp();
-// Shows the time-out message (or timeOutFile) and ends the call, "time out".
-[[noreturn]] void timeOut();
+// Shows the time-out message (or timeOutFile) and ends the call, "time out";
+// the line is kept a moment for the caller to read it unless it could not
+// be sent.
+[[noreturn]] void timeOut(bool messageSent = true);

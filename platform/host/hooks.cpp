@@ -16,6 +16,7 @@ std::vector<void (*)()> boundaryHooks;
 std::vector<void (*)()> signalHooks;
 std::vector<void (*)(std::int64_t)> outputWaitHooks;
 std::vector<void (*)()> resumeHooks;
+std::vector<void (*)()> flushHooks;
 std::vector<bool (*)()> readyChecks;
 std::vector<void (*)()> prepareWaitHooks;
 std::vector<bool (*)()> hangupHooks;
@@ -62,6 +63,8 @@ bool sameOpenThing(int a, int b) {
 
 }  // namespace
 
+std::uint32_t hostInputArrivals = 0;
+
 void hostAddBoundaryHook(void (*hook)()) { addOnce(boundaryHooks, hook); }
 
 void hostBoundary() {
@@ -89,6 +92,12 @@ void hostKeyCheckBoundary() {
 
 void hostKeyChecksRestart() { keyChecksLeft = 0; }
 
+int hostKeyChecksPass() {
+    int passed = keyChecksLeft > 1 ? keyChecksLeft - 1 : 0;
+    keyChecksLeft -= passed;
+    return passed;
+}
+
 void hostAddRestoreHook(void (*hook)()) {
     int count = restoreCount.load();
     for (int i = 0; i < count; ++i) {
@@ -104,6 +113,12 @@ void hostRunRestoreHooks() {
     for (int i = restoreCount.load() - 1; i >= 0; --i) {
         if (!restoreDone[i].exchange(true)) restoreHooks[i]();
     }
+}
+
+void hostAddFlushHook(void (*hook)()) { addOnce(flushHooks, hook); }
+
+void hostRunFlushHooks() {
+    for (auto hook : flushHooks) hook();
 }
 
 void hostAddResumeHook(void (*hook)()) { addOnce(resumeHooks, hook); }

@@ -23,6 +23,10 @@ void hostAddSignalHook(void (*hook)());
 void hostKeyCheckBoundary();
 // The next key check looks at once (the console's start-up).
 void hostKeyChecksRestart();
+// The key checks that pass before the next one runs the hooks, counted off
+// now: a caller that knows that nothing else runs meanwhile makes that many
+// checks at once, and its next check is the one that looks.
+int hostKeyChecksPass();
 
 // Output-wait hooks: while a line waits for its peer to take output (the
 // program not ending), run on every pass of the wait, at least every quarter
@@ -31,12 +35,21 @@ void hostKeyChecksRestart();
 void hostAddOutputWaitHook(void (*hook)(std::int64_t stalledMs));
 void hostRunOutputWaitHooks(std::int64_t stalledMs);
 
-// Restore hooks: put a terminal back in its normal mode and the like. They
-// run at the end of the program and from fatal-signal handlers, so they must
-// be async-signal-safe (tcsetattr and write are). Run last added first, and
-// each at most once per way out.
+// Restore hooks: put a terminal back in its normal mode, give descriptors
+// their flags back and the like. They run on every way out, a crash
+// included, from fatal-signal handlers too, so they must be
+// async-signal-safe (tcsetattr and fcntl are) and must never wait. Run last
+// added first, and each at most once per way out.
 void hostAddRestoreHook(void (*hook)());
 void hostRunRestoreHooks();
+
+// Flush hooks: what is queued for the lines goes out, waiting a little for
+// a slow peer. Only an orderly end runs them (the end of the run, another
+// program about to start), before the restore hooks, while the lines are
+// still the program's; a crash goes straight to the restore. Run in the
+// order added.
+void hostAddFlushHook(void (*hook)());
+void hostRunFlushHooks();
 
 // Resume hooks: the way back after a restore that was not the end (a program
 // started with execProgram has finished): raw mode again, the whole screen to
@@ -44,6 +57,13 @@ void hostRunRestoreHooks();
 // again on the next way out.
 void hostAddResumeHook(void (*hook)());
 void hostRunResumeHooks();
+
+// Arrivals: counts every way input reaches the program for it to find: a
+// key on the local queue, bytes kept from a line, a hang-up, an interrupt
+// handler run. A look for input that found nothing stands while the count
+// has not moved.
+extern std::uint32_t hostInputArrivals;
+inline void hostNoteArrival() { ++hostInputArrivals; }
 
 // Ready checks: a unit that holds input of its own (the key queue, a device
 // model's receive queue) answers true while some is waiting, so that an idle

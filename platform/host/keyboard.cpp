@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/host/cp437.h"
+#include "platform/host/hooks.h"
 
 namespace {
 
@@ -217,12 +218,14 @@ void step(std::uint8_t b) {
 
 void localKeyPush(std::uint8_t key) {
     if (queue.size() < queueLimit) queue.push_back(key);
+    hostNoteArrival();
 }
 
 void localKeyPushExtended(std::uint8_t scanCode) {
     if (queue.size() + 2 > queueLimit) return;
     queue.push_back(0);
     queue.push_back(scanCode);
+    hostNoteArrival();
 }
 
 bool localKeyReady() { return !queue.empty(); }

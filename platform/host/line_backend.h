@@ -91,8 +91,10 @@ struct HostLine {
     bool writeIsSocket = false;
     bool readIsSocket = false;
     bool watched = false;
-    // The hang-up: when it was first seen (0: not yet), and whether the line
-    // is done with (nothing more is read from it or sent to it).
+    // The hang-up: whether and when (the host's clock) it was first seen,
+    // and whether the line is done with (nothing more is read from it or
+    // sent to it).
+    bool hungUp = false;
     std::int64_t hangupMs = 0;
     bool ended = false;
     bool dcdLow = false;      // the hang-up is DCD gone low, which may come back

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "platform/host/hooks.h"
 #include "platform/host/line_backend.h"
+#include "platform/host/ops.h"
 #include "platform/host/signals.h"
 
 namespace {
@@ -49,11 +49,8 @@ struct BusyGuard {
     BusyGuard& operator=(const BusyGuard&) = delete;
 };
 
-std::int64_t nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
+// The host's clock: a simulated host's, under it.
+std::int64_t nowMs() { return hostMilliseconds(); }
 
 // --- Settings -----------------------------------------------------------------
 
@@ -141,9 +138,11 @@ void watch(HostLine& line, bool on) {
 }
 
 void noteHangup(HostLine& line) {
-    if (line.hangupMs) return;
+    if (line.hungUp) return;
     ++lineChangeCount;
-    line.hangupMs = std::max<std::int64_t>(nowMs(), 1);
+    hostNoteArrival();
+    line.hungUp = true;
+    line.hangupMs = nowMs();
 }
 
 // Done with: nothing more is read or sent. What was read before still counts
@@ -156,7 +155,7 @@ void markEnded(HostLine& line) {
     watch(line, false);
 }
 
-bool graceOver(const HostLine& line) { return line.hangupMs && nowMs() - line.hangupMs >= hangupGraceMs; }
+bool graceOver(const HostLine& line) { return line.hungUp && nowMs() - line.hangupMs >= hangupGraceMs; }
 
 bool buffered(const HostLine& line) { return line.inEnd > line.inStart; }
 
@@ -187,12 +186,13 @@ void lookForHangup(HostLine& line) {
 // carrier may have gone: either is news for a program about to wait.
 bool readInput(HostLine& line) {
     if (!line.open) return false;
-    if (line.hangupMs && !line.graceEnded && graceOver(line)) {
+    if (line.hungUp && !line.graceEnded && graceOver(line)) {
         // The rest of what the caller sent no longer counts. A modem whose
         // DCD went low may get it back: that line stays open.
         if (!line.dcdLow) markEnded(line);
         line.inStart = line.inEnd = 0;
         line.graceEnded = true;
+        hostNoteArrival();
         ++lineChangeCount;
         return true;
     }
@@ -206,7 +206,8 @@ bool readInput(HostLine& line) {
         noteHangup(line);
     } else if (dcd && line.dcdLow) {
         line.dcdLow = false;
-        line.hangupMs = 0;
+        line.hungUp = false;
+        hostNoteArrival();
         line.graceEnded = false;
     }
     bool arrived = false;
@@ -231,6 +232,7 @@ bool readInput(HostLine& line) {
         if (n > 0) {
             std::size_t kept = filterInput(line, to, static_cast<std::size_t>(n));
             line.inEnd += kept;
+            if (kept > 0) hostNoteArrival();
             arrived = arrived || kept > 0;
             sendTelnetAnswers(line);
             continue;
@@ -273,7 +275,7 @@ void waitToWrite(HostLine& line, int timeoutMs, bool actOnSignals) {
     int wakeFd = hostSignalWakeFd();
     nfds_t wakeAt = count;
     if (wakeFd >= 0) p[count++] = {wakeFd, POLLIN, 0};
-    int r = ::poll(p, count, timeoutMs);
+    int r = hostPollFds(p, count, timeoutMs);
     bool woken = r > 0 && wakeAt < count && (p[wakeAt].revents & POLLIN);
     if (woken && !actOnSignals) {
         // Only an end or a hang-up wakes us: the end is asked for now.
@@ -368,6 +370,7 @@ void resetLine(HostLine& line) {
     line.setting = LineSetting{};
     line.readFd = line.writeFd = -1;
     line.ownsFds = line.writeIsSocket = line.readIsSocket = line.ended = line.watched = false;
+    line.hungUp = false;
     line.hangupMs = 0;
     line.dcdLow = false;
     line.graceEnded = false;
@@ -431,9 +434,7 @@ bool lineOpen(int port) {
         if (!line.error.empty()) {
             // The door only learns that the port has no line; the sysop's
             // log learns why.
-            std::string note = "veltor: COM" + std::to_string(port + 1) + ": " + line.error + "\n";
-            ssize_t ignored = ::write(2, note.data(), note.size());
-            (void)ignored;
+            hostWriteLog("veltor: COM" + std::to_string(port + 1) + ": " + line.error);
         }
         return false;
     }
@@ -468,14 +469,14 @@ bool lineCarrier(int port) {
     if (!lineIsOpen(port)) return false;
     const HostLine& line = lines[port];
     if (line.setting.clocal) return true;
-    if (line.hangupMs) return buffered(line) && !graceOver(line);
+    if (line.hungUp) return buffered(line) && !graceOver(line);
     return line.ops->modemLines(line).dcd;
 }
 
 bool lineHangupGrace(int port) {
     if (!lineIsOpen(port)) return false;
     const HostLine& line = lines[port];
-    return line.hangupMs && !graceOver(line);
+    return line.hungUp && !graceOver(line);
 }
 
 LineModemStatus lineModemStatus(int port) {
@@ -594,7 +595,7 @@ bool linesHangup() {
 bool lineWaitFd(int fd, short events, int timeoutMs) {
     pollfd p[2] = {{fd, events, 0}, {hostSignalWakeFd(), POLLIN, 0}};
     nfds_t count = p[1].fd >= 0 ? 2 : 1;
-    int n = ::poll(p, count, timeoutMs);
+    int n = hostPollFds(p, count, timeoutMs);
     // The wake of a signal that arrived before the poll began counts too.
     if ((n < 0 && errno == EINTR) || (n > 0 && count == 2 && (p[1].revents & POLLIN))) {
         hostDrainSignalWake();

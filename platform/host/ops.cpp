@@ -56,6 +56,8 @@ bool linuxWaitForInput(int maxMs) {
     return woke;
 }
 
+int linuxPollFds(pollfd* fds, std::size_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); }
+
 bool linuxEnv(std::string_view name, std::string& value) {
     const char* set = std::getenv(std::string(name).c_str());
     if (!set) return false;
@@ -107,6 +109,7 @@ constexpr HostOps linuxOps = {
     .timeOfDayMs = linuxTimeOfDayMs,
     .sleep = linuxSleep,
     .waitForInput = linuxWaitForInput,
+    .pollFds = linuxPollFds,
     .env = linuxEnv,
     .speakerTone = linuxSpeakerTone,
     .speakerClose = speakerClose,

@@ -3,6 +3,9 @@
 // start of a real run. One table, Linux's unless another is installed.
 #pragma once
 
+#include <poll.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +22,11 @@ struct HostOps {
     // so, a watched descriptor), a signal comes or maxMs passes, then runs
     // hostBoundary. True when something woke it before the time was up.
     bool (*waitForInput)(int maxMs);
+    // poll(2) on the descriptors, for a wait of the lines or the terminal
+    // that has a time limit of its own; when it returns the clock has moved
+    // on by the time waited (a simulated clock by the time asked, when
+    // nothing came).
+    int (*pollFds)(pollfd* fds, std::size_t count, int timeoutMs);
     // A setting of the environment; false when it is not set.
     bool (*env)(std::string_view name, std::string& value);
     // The speaker: a tone from a time of the steady clock on (0 Hz is
@@ -49,6 +57,7 @@ inline std::int64_t hostMilliseconds() { return hostOps.milliseconds(); }
 inline std::int64_t hostTimeOfDayMs() { return hostOps.timeOfDayMs(); }
 inline bool hostSleep(int ms) { return hostOps.sleep(ms); }
 inline bool hostWaitForInput(int maxMs) { return hostOps.waitForInput(maxMs); }
+inline int hostPollFds(pollfd* fds, std::size_t count, int timeoutMs) { return hostOps.pollFds(fds, count, timeoutMs); }
 // The setting's value; "" when it is not set.
 std::string hostEnv(std::string_view name);
 inline void hostSpeakerTone(int frequencyHz, std::int64_t atMs) { hostOps.speakerTone(frequencyHz, atMs); }

@@ -26,6 +26,7 @@ int hostRunProgram(std::vector<std::string> args) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    hostRunFlushHooks();
     hostRunRestoreHooks();
     hostHoldInterrupts(true);
 

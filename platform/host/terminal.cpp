@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +14,7 @@
 #include "platform/host/cp437.h"
 #include "platform/host/hooks.h"
 #include "platform/host/keyboard.h"
+#include "platform/host/ops.h"
 
 namespace {
 
@@ -108,15 +108,9 @@ constexpr char defaultExit[] = "\x1b[0m\x1b[?25h";
 constexpr int escapeWaitMs = 40;
 // Boundaries come by the thousand during serial output; the terminal is
 // looked at no more often than this unless a key check asks for it.
-constexpr long keyLookIntervalNs = 1000000;
-long long lastKeyLookNs = 0;
+constexpr std::int64_t keyLookIntervalMs = 1;
+std::int64_t lastKeyLookMs = 0;
 bool keyLookWanted = true;
-
-long long monotonicNs() {
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
-}
 
 void setExitSequence(std::string_view bytes) {
     int spare = 1 - exitIndex.load();
@@ -293,14 +287,14 @@ void terminalWantKeys() { keyLookWanted = true; }
 
 void terminalReadKeys() {
     if (fd < 0) return;
-    long long now = monotonicNs();
-    if (!keyLookWanted && !decodeKeysPending() && now - lastKeyLookNs < keyLookIntervalNs) return;
+    std::int64_t now = hostMilliseconds();
+    if (!keyLookWanted && !decodeKeysPending() && now - lastKeyLookMs < keyLookIntervalMs) return;
     keyLookWanted = false;
-    lastKeyLookNs = now;
+    lastKeyLookMs = now;
     // A bounded number of reads, so a flood of input cannot hold the program here.
     for (int reads = 0; fd >= 0 && reads < 16; ++reads) {
         struct pollfd p = {fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, decodeKeysPending() ? escapeWaitMs : 0);
+        int ready = hostPollFds(&p, 1, decodeKeysPending() ? escapeWaitMs : 0);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/config/config.h"
 #include "kit/core/kit_fixture.h"
 #include "platform/dos.h"
 #include "platform/system.h"
@@ -217,6 +218,44 @@ TEST_F(ListFilesTest, BulletinIsHeaderThenListWithLineEnds) {
         rebuildBulletin("VELTOR.ans");
         EXPECT_EQ(readFile("VELTOR.ans"), c.headerPart + listOf(2) + prefix + "no end\r\n");
     }
+}
+
+TEST_F(ListFilesTest, BulletinKeywordOfTheConfiguration) {
+    struct Case {
+        const char* config;
+        int exitCode;   // -1: read on to the end
+        BulletinStyle style;
+    };
+    for (const Case& c : {Case{"BBSTYPE SYSOP\r\n", -1, BulletinStyle::pipe},
+                          Case{"BULLETIN ANSI\r\n", -1, BulletinStyle::ansi},
+                          Case{"bulletin ansi\r\nBULLETIN PIPE\r\n", -1, BulletinStyle::pipe},
+                          Case{"BULLETIN HTML\r\n", 0, BulletinStyle::pipe},
+                          Case{"BULLETIN\r\n", 0, BulletinStyle::pipe}}) {
+        SCOPED_TRACE(c.config);
+        listFilesInit();
+        writeFile("VELTOR.CFG", c.config);
+        configExtensionHandler = doorConfigKeyword;
+        EXPECT_EQ(run([] { readConfigFile("VELTOR.CFG"); }), c.exitCode);
+        configExtensionHandler = nullptr;
+        EXPECT_EQ(bulletinStyle, c.style);
+        EXPECT_EQ(consoleRowText(1) == "ERROR: Invalid parameter", c.exitCode == 0) << consoleRowText(1);
+        consoleClearScreen();
+    }
+}
+
+// For a host that shows the bulletin as it is: the list's pipe codes become
+// ANSI colours there, while the list keeps them as typed and the header is
+// copied as it stands.
+TEST_F(ListFilesTest, AnsiBulletinTurnsTheListsCodesIntoColours) {
+    bulletinStyle = BulletinStyle::ansi;
+    writeFile("VELTOR.1", "\x1b[1;33m|07TOP\r\n");
+    writeFile("VELTOR.dat", prefix + "caf\x82 |12red\r\nhand-made, no codes\r\n");
+    headerExt = "1";
+    storeAndPublish("|09blue");
+    const std::string grey = " \x1b[1;30m\xFE \x1b[0;37m";
+    EXPECT_EQ(readFile("VELTOR.ans"), "\x1b[1;33m|07TOP\r\n" + grey + "caf\x82 \x1b[1;31mred\x1b[0m\r\n"
+                                      "hand-made, no codes\r\n" + grey + "\x1b[1;34mblue\x1b[0m\r\n");
+    EXPECT_EQ(readFile("VELTOR.dat"), prefix + "caf\x82 |12red\r\nhand-made, no codes\r\n" + prefix + "|09blue\r\n");
 }
 
 TEST_F(ListFilesTest, MissingHeaderLeavesTheOldBulletinWhole) {

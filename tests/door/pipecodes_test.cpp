@@ -50,6 +50,29 @@ TEST_F(PipeCodesTest, CodesBecomeColoursAndNeverShow) {
     }
 }
 
+// The bulletin's colours for hosts that show the file as it is: each line
+// reads as pipeWrite reads it, and gives what an ANSI caller of pipeWrite
+// receives, then a reset.
+class PipeCodesToAnsiTest : public RemoteKitTest {};
+
+TEST_F(PipeCodesToAnsiTest, TheSameSequencesAnAnsiCallerGetsThenAReset) {
+    EXPECT_EQ(pipeCodesToAnsi(" |08\xFE |07caf\x82"), " \x1b[1;30m\xFE \x1b[0;37mcaf\x82\x1b[0m");
+    EXPECT_EQ(pipeCodesToAnsi("no codes at all"), "no codes at all");
+    EXPECT_EQ(pipeCodesToAnsi(""), "");
+    EXPECT_EQ(pipeCodesToAnsi("|07ab|45c"), "\x1b[0;37mab" "c\x1b[0m");   // 075: no colour, nothing sent
+    EXPECT_EQ(pipeCodesToAnsi("|39only"), "only") << "nothing set, nothing to reset";
+    for (const char* line : {"|07E|15nter", "|1xA", "|01|15w", "|20r|16b", "|25f", "|12ab|5xc", "|XXa", "|04a|XXb",
+                             "|10a|32b|39c", "abc|1", "abc|", "| |08\xFE |07|12red|20on red|| x"}) {
+        SCOPED_TRACE(line);
+        pipeWrite(line);
+        std::string sent = callerReceives();
+        std::string ansi = pipeCodesToAnsi(line);
+        bool reset = ansi.ends_with("\x1b[0m");
+        EXPECT_EQ(reset, sent.find('\x1b') != std::string::npos);
+        EXPECT_EQ(reset ? ansi.substr(0, ansi.size() - 4) : ansi, sent);
+    }
+}
+
 TEST_F(PipeCodesTest, WithoutAnsiCodesAreStillConsumed) {
     doorInfo.ansiMode = false;
     pipeWrite("|12red |20on red");

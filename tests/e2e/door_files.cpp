@@ -176,4 +176,25 @@ TEST(DoorFileModes, AStoreKeepsTheModesAndGroupUnderUmask077) {
     }
 }
 
+// BULLETIN ANSI, for hosts that show the bulletin as it is: the line the
+// caller typed reaches VELTOR.ans in ANSI colours, the list keeps its codes.
+TEST(DoorFileModes, AnsiBulletinOfARealStore) {
+    ScratchDir dir;
+    dir.write("RENEGADE.DAT", renegadeDat(""));
+    dir.write("VELTOR.CFG", "BBSTYPE DOORSYS\r\nBULLETIN ANSI\r\n");
+    dir.write("DOOR.SYS", dropFileData("DOOR.SYS"));
+    dir.write("VELTOR.1", "THE HEADER\r\n");
+    dir.write("VELTOR.dat", "");
+    DoorSpec s;
+    s.directory = dir.path();
+    s.args = {"1"};
+    s.caller = CallerLine::stdioSocket;
+    DoorProcess door(s);
+    ASSERT_TRUE(door.waitForCallerText("to abort and return to BBS.", 20000)) << door.callerScreen().text();
+    door.sendCaller("|12red\r");
+    ASSERT_TRUE(door.waitExit(20000));
+    EXPECT_EQ(dir.read("VELTOR.dat"), prefix + "|12red\r\n");
+    EXPECT_EQ(dir.read("VELTOR.ans"), "THE HEADER\r\n \x1b[1;30m\xFE \x1b[0;37m\x1b[1;31mred\x1b[0m\r\n");
+}
+
 }  // namespace

@@ -56,7 +56,7 @@ TEST_P(RemoteInactivity, ASilentCallerIsLetGo) {
     double waited = secondsSince(prompt);
     EXPECT_EQ(door.exitCode(), 0);
     EXPECT_GT(waited, 1.5);
-    EXPECT_LT(waited, 5.0);
+    EXPECT_LT(waited, 8.0);
     EXPECT_TRUE(door.callerScreen().contains(message)) << door.callerScreen().text();
     EXPECT_NE(withoutEscapesAndBlanks(door.sysopOutput()).find(withoutEscapesAndBlanks(message)), std::string::npos)
         << "the sysop is told too";

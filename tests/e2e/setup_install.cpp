@@ -137,6 +137,43 @@ TEST(SetupInstall, WhatIsThereIsKeptWhateverItIs) {
     EXPECT_FALSE(fs::exists(door.file("DATA")));
 }
 
+// The entry for each host, as the sysop runs veltor-setup: printed with this
+// directory and door filled in, and VELTOR.CFG written for it.
+TEST(SetupInstall, EachHostsEntryIsPrintedAndConfigured) {
+    struct Case {
+        const char* host;
+        std::string entryPart;   // after the directory's path
+        const char* config;      // BBSTYPE and BULLETIN lines
+    };
+    const Case cases[] = {
+        {"enigma", "\n            io: stdio\n", "BBSTYPE DOORSYS\r\n"},
+        {"synchronet", " /P%n /N%#\n", "BBSTYPE DOORSYS\r\n"},
+        {"wwiv", " && DOOR_COM1=fd:%H,telnet exec ", "BBSTYPE WWIV\r\n"},
+        {"mystic", " && exec env DOOR_LOCAL=none ", "BBSTYPE DOOR32\r\n"},
+        {"other", " /P<directory of the drop file>\n", "BBSTYPE DOOR32\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        ScratchDir bbs;
+        ToolRun setup = runTool(VELTOR_SETUP_BINARY, {bbs.file("door"), "--host", c.host});
+        ASSERT_EQ(setup.exitCode, 0) << setup.out << setup.err;
+        EXPECT_TRUE(contains(setup.out, "What to enter on ")) << setup.out;
+        EXPECT_TRUE(contains(setup.out, c.entryPart)) << setup.out;
+        EXPECT_TRUE(contains(setup.out, bbs.file("door"))) << setup.out;
+        std::string config = bbs.read("door/VELTOR.CFG");
+        EXPECT_TRUE(contains(config, c.config)) << config;
+        bool ansi = std::string(c.host) != "wwiv" && std::string(c.host) != "mystic";
+        EXPECT_TRUE(contains(config, ansi ? "\r\nBULLETIN ANSI\r\n" : "\r\nBULLETIN PIPE\r\n")) << config;
+        EXPECT_TRUE(contains(setup.out, ansi ? "BULLETIN ANSI" : "BULLETIN PIPE")) << setup.out;
+    }
+    // Without --host, every host briefly, each with its node placeholder.
+    ScratchDir bbs;
+    ToolRun setup = runTool(VELTOR_SETUP_BINARY, {bbs.file("door")});
+    ASSERT_EQ(setup.exitCode, 0) << setup.out << setup.err;
+    for (const char* part : {"/N{node}", "/N%#", "/N%N", "/P%P", "/P<directory of the drop file>"})
+        EXPECT_TRUE(contains(setup.out, part)) << part << "\n" << setup.out;
+}
+
 TEST(SetupInstall, BadSettingsMakeNothing) {
     ScratchDir bbs;
     ToolRun setup = runTool(VELTOR_SETUP_BINARY, {bbs.file("door"), "--bbstype", "DOOR33"});

@@ -254,15 +254,21 @@ TEST_F(HostLinesTest, StalledPeerMakesTransmitWaitAndNothingIsLost) {
     std::string big;
     for (int i = 0; i < 600000; ++i) big += char('a' + i % 26);
     std::string got;
+    // The peer reads nothing until the line holds output it would not take.
+    std::size_t at = 0;
+    while (at < big.size() && !lineOutputHeld(0)) {
+        std::size_t n = std::min(lineBatchSize, big.size() - at);
+        at += lineSend(0, reinterpret_cast<const std::uint8_t*>(big.data() + at), n, LineWait::noWait);
+    }
+    ASSERT_TRUE(lineOutputHeld(0));
     std::thread reader([&] {
-        usleep(100 * 1000);     // stalled for a while, then reading
         while (got.size() < big.size()) {
             std::string part = readAll(peer, 1000);
             if (part.empty()) break;
             got += part;
         }
     });
-    for (std::size_t at = 0; at < big.size(); at += lineBatchSize) {
+    for (; at < big.size(); at += lineBatchSize) {
         std::size_t n = std::min(lineBatchSize, big.size() - at);
         lineSend(0, reinterpret_cast<const std::uint8_t*>(big.data() + at), n, LineWait::wait);
     }
@@ -483,7 +489,10 @@ TEST_F(HostLinesTest, CarrierOutlivesAHangUpBySecondAtMostWhateverIsUnread) {
         linesPoll();
         EXPECT_TRUE(lineCarrier(0)) << pasted << ": what came before the hang-up comes first";
         EXPECT_TRUE(lineHangupGrace(0)) << pasted;
-        usleep(1050 * 1000);
+        testClockAdvance(999);
+        linesPoll();
+        EXPECT_TRUE(lineCarrier(0)) << pasted << ": the grace is a second";
+        testClockAdvance(1);
         std::uint32_t before = lineChangeCount;
         linesPoll();
         EXPECT_NE(lineChangeCount, before) << "the models learn that the grace is over";
@@ -511,7 +520,10 @@ TEST_F(HostLinesTest, FossilQueueKeepsTheCarrierOnlyForTheGrace) {
     };
     EXPECT_EQ(status() & 0x0180, 0x0180) << "data ready, carrier";
     EXPECT_EQ(lineAvailable(0), 0u) << "the FOSSIL holds the bytes now";
-    usleep(1050 * 1000);
+    testClockAdvance(999);
+    linesPoll();
+    EXPECT_EQ(status() & 0x0180, 0x0180) << "the grace is a second";
+    testClockAdvance(1);
     linesPoll();
     EXPECT_EQ(status() & 0x0180, 0x0100) << "data ready, no carrier";
 }

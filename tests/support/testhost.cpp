@@ -77,6 +77,15 @@ bool testWaitForInput(int maxMs) {
     return false;
 }
 
+// The descriptors are Linux's: a real poll, after which the manual clock has
+// moved on by the time asked when nothing came, so that a line's deadline
+// runs out on it.
+int testPollFds(pollfd* fds, std::size_t count, int timeoutMs) {
+    int ready = ::poll(fds, count, timeoutMs);
+    if (ready == 0 && timeoutMs > 0) nowMs += timeoutMs;
+    return ready;
+}
+
 // A setting the test made, else the real environment.
 bool testEnv(std::string_view name, std::string& value) {
     auto it = envOverrides.find(name);
@@ -106,6 +115,7 @@ constexpr HostOps testOps = {
     .timeOfDayMs = testTimeOfDayMs,
     .sleep = testSleep,
     .waitForInput = testWaitForInput,
+    .pollFds = testPollFds,
     .env = testEnv,
     .speakerTone = testSpeakerTone,
     .speakerClose = testSpeakerClose,

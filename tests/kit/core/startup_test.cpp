@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "kit/comm/port.h"
+#include "kit/core/endreason.h"
 #include "kit/core/kit_fixture.h"
 #include "platform/dos.h"
 #include "platform/system.h"
@@ -159,6 +163,49 @@ TEST_F(StartupTest, PortThatDidNotOpenIsNamedWithItsFault) {
         std::string screen = screenText();
         EXPECT_NE(screen.find(c.said), std::string::npos) << screen;
         EXPECT_EQ(screen.find("Add INTERNAL"), std::string::npos) << screen;
+    }
+}
+
+// A BBS may clear the caller's screen the moment the door ends: the last
+// words (an error, inactivity, a time out) keep the line for two seconds
+// more, unless the caller has gone. Other ends give the line back at once.
+TEST_F(StartupTest, TheLastMessageKeepsTheLineUnlessTheCallerHasGone) {
+    struct Case {
+        const char* what;
+        bool held;
+        bool hungUp;
+        std::int64_t wait;
+    };
+    for (const Case& c : {Case{"held", true, false, lastMessageHoldMs}, Case{"not held", false, false, 0},
+                          Case{"held, caller gone", true, true, 0}}) {
+        SCOPED_TRACE(c.what);
+        kitInit();
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        writeFile("VELTOR.CFG", "BBSTYPE DOORSYS\r\n");
+        writeFile("DOOR.SYS", doorSys);
+        testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]));
+        restartLinesFromEnv();
+        static bool held, hungUp;
+        static int caller;
+        static std::int64_t haltedAt;
+        held = c.held;
+        hungUp = c.hungUp;
+        caller = sv[1];
+        int exitCode = testRunUntilHalt([] {
+            doorStart("VELTOR.CFG");
+            writeLine("*** Inactive too long, back to BBS ***");
+            if (held) doorHoldLastMessage();
+            if (hungUp) close(caller);
+            haltedAt = dosMilliseconds();
+            halt(0);
+        });
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_FALSE(portReleaseFlag) << "the port is given back";
+        EXPECT_GE(dosMilliseconds() - haltedAt, c.wait);
+        EXPECT_LT(dosMilliseconds() - haltedAt, c.wait + 100);
+        close(sv[0]);
+        if (!c.hungUp) close(sv[1]);
     }
 }
 

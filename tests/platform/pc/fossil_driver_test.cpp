@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/host/hooks.h"
 #include "platform/pc/memory.h"
 #include "platform/ports.h"
 #include "support/com1_line.h"
@@ -168,6 +169,24 @@ TEST_F(FossilDriverTest, BlockOutsideMemoryOrPortMovesNothing) {
     call(0x08);
     EXPECT_EQ(peerReceives(), "");
     EXPECT_EQ(call(0x03).ah() & 0x01, 0x01) << "the received bytes are still there";
+}
+
+// The way out of a crash gives the terminals and descriptors back and
+// leaves what is queued for the caller where it is: it must not wait on a
+// caller who takes nothing. Only the orderly end hands the queue on.
+TEST_F(FossilDriverTest, RestoreLeavesQueuedOutputAndOnlyTheOrderlyEndFlushesIt) {
+    call(0x04);
+    call(0x01, 0, 'x');
+    ASSERT_EQ(call(0x03).ah() & 0x40, 0) << "the byte is still queued";
+
+    hostRunRestoreHooks();
+    EXPECT_EQ(call(0x03).ah() & 0x40, 0) << "restoring does not flush";
+    EXPECT_EQ(peerReceives(), "");
+
+    hostRunResumeHooks();
+    hostRunFlushHooks();
+    EXPECT_EQ(peerReceives(), "x");
+    EXPECT_EQ(call(0x03).ah() & 0x40, 0x40);
 }
 
 }  // namespace
