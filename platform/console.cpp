@@ -144,6 +144,10 @@ void closeTerminal() {
 }  // namespace
 
 void consoleInit() {
+    hostAddBeforeWaitHook([] {
+        consoleFlush();
+        return false;
+    });
     closeTerminal();
     hostKeyChecksRestart();
     textMode = textModeCo80;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/controlchars.h"
 #include "platform/host/host.h"
 #include "platform/system.h"
@@ -32,7 +31,6 @@ std::int64_t dosMilliseconds() { return hostMilliseconds(); }
 void dosDelay(int ms) {
     // Output waiting for the caller goes out first, as before any wait.
     hostPrepareWait();
-    consoleFlush();
     hostBoundary();
     // A signal cuts the sleep short; it is acted on, and the delay goes on.
     std::int64_t deadline = hostMilliseconds() + std::max(ms, 0);

@@ -1,6 +1,5 @@
 #include "platform/idle.h"
 
-#include "platform/console.h"
 #include "platform/host/host.h"
 
 namespace {
@@ -9,7 +8,6 @@ long wakeups = 0;
 
 void platformWaitForInput(int maxMs) {
     ++wakeups;
-    consoleFlush();
     hostWaitForInput(maxMs);
 }
 

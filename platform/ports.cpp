@@ -92,23 +92,15 @@ inline void boundary() {
     if (uart8250MayRequest()) deliverInterrupts();
 }
 
-// Before the idle wait blocks: output out, input in; true when the program
-// has input to look at.
-bool readyCheck() {
+// Before any wait: output out, so the caller sees it during a delay rather
+// than after, and input in; true when the program has input to look at.
+bool beforeWait() {
     if (!linesAnyOpen() || linesBusy()) return false;
     serviceLines();
     deliverInterrupts();
     bool ready = inputArrived || fossilDriverInputWaiting();
     inputArrived = false;
     return ready;
-}
-
-// Before a delay: queued output goes to the lines, so the caller sees it
-// during the delay rather than after.
-void prepareWait() {
-    if (!linesAnyOpen() || linesBusy()) return;
-    serviceLines();
-    deliverInterrupts();
 }
 
 // An orderly end of the program, or another program about to run: what is
@@ -233,8 +225,7 @@ void portsInit() {
         hostAddBoundaryHook([] {
             if (!linesBusy()) boundary();
         });
-        hostAddReadyCheck(readyCheck);
-        hostAddPrepareWaitHook(prepareWait);
+        hostAddBeforeWaitHook(beforeWait);
         hostAddFlushHook(flushAtExit);
         hostAddRestoreHook(linesRestore);
         hostAddResumeHook(linesResume);

@@ -17,8 +17,7 @@ std::vector<void (*)()> signalHooks;
 std::vector<void (*)(std::int64_t)> outputWaitHooks;
 std::vector<void (*)()> resumeHooks;
 std::vector<void (*)()> flushHooks;
-std::vector<bool (*)()> readyChecks;
-std::vector<void (*)()> prepareWaitHooks;
+std::vector<bool (*)()> beforeWaitHooks;
 std::vector<bool (*)()> hangupHooks;
 std::vector<int> watchedFds;
 std::vector<int> lineFds;
@@ -62,8 +61,6 @@ bool sameOpenThing(int a, int b) {
 }
 
 }  // namespace
-
-std::uint32_t hostInputArrivals = 0;
 
 void hostAddBoundaryHook(void (*hook)()) { addOnce(boundaryHooks, hook); }
 
@@ -128,12 +125,12 @@ void hostRunResumeHooks() {
     for (int i = 0; i < restoreCount.load(); ++i) restoreDone[i].store(false);
 }
 
-void hostAddReadyCheck(bool (*check)()) { addOnce(readyChecks, check); }
+void hostAddBeforeWaitHook(bool (*hook)()) { addOnce(beforeWaitHooks, hook); }
 
-void hostAddPrepareWaitHook(void (*hook)()) { addOnce(prepareWaitHooks, hook); }
-
-void hostPrepareWait() {
-    for (auto hook : prepareWaitHooks) hook();
+bool hostPrepareWait() {
+    bool ready = false;
+    for (auto hook : beforeWaitHooks) ready = hook() || ready;
+    return ready;
 }
 
 void hostWatchFd(int fd) { addOnce(watchedFds, fd); }
@@ -143,8 +140,8 @@ void hostUnwatchFd(int fd) {
 }
 
 bool hostPollInput(int alsoFd, int maxMs) {
-    bool ready = localKeyReady();
-    for (auto check : readyChecks) ready = ready || check();
+    bool ready = hostPrepareWait();
+    ready = localKeyReady() || ready;
     std::vector<pollfd> fds;
     for (int fd : watchedFds) fds.push_back({fd, POLLIN, 0});
     if (alsoFd >= 0) fds.push_back({alsoFd, POLLIN, 0});
@@ -159,10 +156,7 @@ bool hostPollInput(int alsoFd, int maxMs) {
 }
 
 bool hostInputReady() {
-    if (localKeyReady()) return true;
-    for (auto check : readyChecks) {
-        if (check()) return true;
-    }
+    if (hostPrepareWait() || localKeyReady()) return true;
     std::vector<pollfd> fds;
     for (int fd : watchedFds) fds.push_back({fd, POLLIN, 0});
     return !fds.empty() && poll(fds.data(), fds.size(), 0) > 0;

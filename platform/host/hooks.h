@@ -1,12 +1,35 @@
-// How the layers above meet the host: boundary hooks (run whenever the kit
-// calls into the platform), signal hooks (where a pending signal is acted
-// on), restore hooks (run on every way out, a crash included), the wait set
-// of descriptors that an idle wait blocks on, the caller's lines known to
-// the host, and hang-ups. The host runs what the layers above registered
-// here; it never calls them by name.
+// How the layers above meet the host, and the flow of one wait. The host
+// runs what the layers above registered here; it never calls them by name.
+//
+// A boundary (hostBoundary: every wait and delay, and every 32nd key check
+// through hostKeyCheckBoundary):
+//   1. boundary hooks, in the order added:
+//        the terminal (terminal.cpp): the sysop's keys read and decoded;
+//        the ports (ports.cpp): the lines served once 4 ms have passed, on
+//          every 64th boundary, and pending interrupts delivered;
+//        a simulated host: its scripted keys that are due.
+//   2. signal hooks, outside the boundary: the run-time (system.cpp) acts on
+//      a pending SIGTERM, SIGINT or SIGHUP and may halt there.
+// Before a wait (hostPrepareWait: a delay, an idle wait, a ready check):
+//   before-wait hooks, in the order added, every one of them:
+//        the console (console.cpp): the local screen drawn;
+//        the ports (ports.cpp): the lines served (queued output handed on,
+//          input read) and interrupts delivered; true when input came or a
+//          model holds some.
+//   Any true, or a local key, and an idle wait only polls.
+// The idle wait (hostPollInput, Linux's wait): the before-wait hooks, then
+//   poll() on the watched descriptors (the lines, the sysop's terminal) and
+//   the signal pipe, then a boundary.
+// The idle point of a spin loop (platformIdlePoint, ports.cpp): the lines
+//   served, a transmitter the line does not take waited for on the line,
+//   interrupts delivered.
+// Every way out: flush hooks at an orderly end (the models' queues to the
+//   lines), then restore hooks (the lines' descriptors, the speaker, the
+//   sysop's terminal), last added first; a crash runs the restore alone.
+// Input that reaches the program moves hostInputArrivals (arrivals.h: the
+// keyboard, the lines, an interrupt delivered), so that a key check that
+// found nothing stands until something has come.
 #pragma once
-
-#include <cstdint>
 
 // Boundary hooks: moving bytes between host lines and device models,
 // delivering interrupts, reading the sysop's keyboard. Run in the order
@@ -58,22 +81,13 @@ void hostRunFlushHooks();
 void hostAddResumeHook(void (*hook)());
 void hostRunResumeHooks();
 
-// Arrivals: counts every way input reaches the program for it to find: a
-// key on the local queue, bytes kept from a line, a hang-up, an interrupt
-// handler run. A look for input that found nothing stands while the count
-// has not moved.
-extern std::uint32_t hostInputArrivals;
-inline void hostNoteArrival() { ++hostInputArrivals; }
-
-// Ready checks: a unit that holds input of its own (the key queue, a device
-// model's receive queue) answers true while some is waiting, so that an idle
-// wait polls instead of blocking.
-void hostAddReadyCheck(bool (*check)());
-
-// Before a wait that does not look at input (a delay): each unit hands on
-// what it holds for the lines, as before any other wait. Run in the order added.
-void hostAddPrepareWaitHook(void (*hook)());
-void hostPrepareWait();
+// Before-wait hooks: before any wait each unit hands on what it holds (for
+// the lines, for the sysop's screen) and answers true while it holds input
+// of its own that the program has not looked at (a device model's receive
+// queue), so that an idle wait polls instead of blocking. All of them run,
+// in the order added; true when one said so.
+void hostAddBeforeWaitHook(bool (*hook)());
+bool hostPrepareWait();
 
 // Descriptors an idle wait blocks on, for reading.
 void hostWatchFd(int fd);

@@ -12,6 +12,7 @@
 // (process.h).
 #pragma once
 
+#include "platform/host/arrivals.h"
 #include "platform/host/hooks.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/lines.h"

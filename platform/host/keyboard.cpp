@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/host/cp437.h"
-#include "platform/host/hooks.h"
+#include "platform/host/arrivals.h"
 
 namespace {
 

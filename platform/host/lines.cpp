@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/host/arrivals.h"
 #include "platform/host/hooks.h"
 #include "platform/host/line_backend.h"
 #include "platform/host/ops.h"

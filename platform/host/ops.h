@@ -47,11 +47,10 @@ struct HostOps {
     void (*startProgram)();
 };
 
-// The table in use; hostInstall replaces it (a simulated host does, before
-// anything runs), hostLinuxOps is Linux's.
+// The table in use, Linux's at first (linux_ops.h); hostInstall replaces it
+// (a simulated host does, before anything runs).
 extern HostOps hostOps;
 void hostInstall(const HostOps& ops);
-const HostOps& hostLinuxOps();
 
 inline std::int64_t hostMilliseconds() { return hostOps.milliseconds(); }
 inline std::int64_t hostTimeOfDayMs() { return hostOps.timeOfDayMs(); }

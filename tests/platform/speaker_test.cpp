@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host/linux_ops.h"
 #include "platform/host/ops.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"

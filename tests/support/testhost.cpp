@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/host/host.h"
+#include "platform/host/linux_ops.h"
 #include "platform/idle.h"
 #include "platform/ports.h"
 #include "platform/system.h"
