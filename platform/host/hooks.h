@@ -31,6 +31,8 @@
 // found nothing stands until something has come.
 #pragma once
 
+#include <cstdint>
+
 // Boundary hooks: moving bytes between host lines and device models,
 // delivering interrupts, reading the sysop's keyboard. Run in the order
 // added; then the signal hooks run, outside them.
