@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/idle.h"
 #include "platform/pc/video_memory.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -127,7 +125,7 @@ void updateExitSequence(int height) {
 }
 
 void drawSoon() {
-    if (terminalActive() && dosMilliseconds() - lastDrawMs >= drawIntervalMs) consoleFlush();
+    if (terminalActive() && hostMilliseconds() - lastDrawMs >= drawIntervalMs) consoleFlush();
 }
 
 void openTerminal(const std::string& path, bool refuseCallerLine) {
@@ -161,7 +159,7 @@ void consoleInit() {
     neverDraw = false;
     callKnown = false;
     stderrIsCallerLine = false;
-    std::string local = getEnv("DOOR_LOCAL");
+    std::string local = hostEnv("DOOR_LOCAL");
     if (local == "none") {
         neverDraw = true;
     } else if (!local.empty()) {
@@ -259,7 +257,6 @@ void consoleClearScreen() {
 
 void consoleClearEol() { videoFill(cursorX - 1, cursorY - 1, windowRight - 1, cursorY - 1, ' ', textAttr); }
 
-void consoleDelay(int ms) { dosDelay(ms); }
 
 void consoleSetDirectVideo(bool direct) { directVideo = direct; }
 bool consoleDirectVideo() { return directVideo; }
@@ -357,7 +354,7 @@ void consoleFlush() {
     }
     // Counted from the end of the write, so a slow terminal gets fewer,
     // larger draws instead of holding the program up.
-    lastDrawMs = dosMilliseconds();
+    lastDrawMs = hostMilliseconds();
     if (bytes.empty()) return;
     everDrew = true;
     drawn = next;
@@ -381,7 +378,7 @@ void consoleEndReport(std::string_view line) { endReport = std::string(line); }
 
 void consoleHoldMessage(int ms) {
     if (hostSysopPresent()) {
-        dosDelay(ms);
+        platformDelay(ms);
         return;
     }
     exitHoldMs = std::max(exitHoldMs, ms);

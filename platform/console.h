@@ -54,7 +54,6 @@ void consoleWriteChar(char c);
 void consoleWriteLine(std::string_view text);  // text, then CR LF
 void consoleClearScreen();      // clears the window, cursor to 1,1
 void consoleClearEol();         // from the cursor to the window's right edge
-void consoleDelay(int ms);      // same as dosDelay; the screen is drawn first
 
 // Direct video (the default) or output through the BIOS; both end in the
 // same video memory here, the switch is kept for the kit's setting.

@@ -12,6 +12,7 @@
 
 #include "platform/controlchars.h"
 #include "platform/host/host.h"
+#include "platform/idle.h"
 #include "platform/system.h"
 
 // --- Clock, delay, speaker ------------------------------------------------
@@ -28,19 +29,7 @@ DosTime dosGetTime() {
 
 std::int64_t dosMilliseconds() { return hostMilliseconds(); }
 
-void dosDelay(int ms) {
-    // Output waiting for the caller goes out first, as before any wait.
-    hostPrepareWait();
-    hostBoundary();
-    // A signal cuts the sleep short; it is acted on, and the delay goes on.
-    std::int64_t deadline = hostMilliseconds() + std::max(ms, 0);
-    for (;;) {
-        std::int64_t left = deadline - hostMilliseconds();
-        if (left <= 0) break;
-        if (hostSleep(static_cast<int>(left))) hostBoundary();
-    }
-    hostBoundary();
-}
+void dosDelay(int ms) { platformDelay(ms); }
 
 void dosSound(int frequencyHz) { hostSpeakerTone(frequencyHz > 18 ? frequencyHz : 0, hostMilliseconds()); }
 

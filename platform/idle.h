@@ -5,6 +5,10 @@
 
 // Returns at the latest after maxMs milliseconds (0 only polls).
 void platformWaitForInput(int maxMs);
+// A delay of ms milliseconds that does not look at input (dosDelay): what
+// waits for the lines and the screen goes out first, and a signal meanwhile
+// is acted on at the boundary that follows it.
+void platformDelay(int ms);
 
 // How many times platformWaitForInput woke up (for the bench scripts). When
 // the setting DOOR_BENCH_REPORT names a file, runProgram writes the line

@@ -225,7 +225,7 @@ int runProgram(int argc, char** argv, void (*body)()) {
     // After the chain nothing may end the program a second time.
     runtimeRunGuarded([] {
         consoleAtExit();
-        hostSpeakerClose(dosMilliseconds());
+        hostSpeakerClose(hostMilliseconds());
     });
     hostRunFlushHooks();
     hostRunRestoreHooks();
@@ -247,10 +247,9 @@ std::string getEnv(std::string_view name) { return hostEnv(name); }
 // --- Random numbers -------------------------------------------------------------
 
 void randomize() {
-    DosTime t = dosGetTime();
-    randSeed = static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 +
-                                          t.hundredths);
-    randSeed = randSeed * 2654435761u + static_cast<std::uint32_t>(dosMilliseconds());
+    // The time of day in hundredths, as the DOS clock gives it.
+    randSeed = static_cast<std::uint32_t>(hostTimeOfDayMs() / 10);
+    randSeed = randSeed * 2654435761u + static_cast<std::uint32_t>(hostMilliseconds());
 }
 
 std::uint32_t random(std::uint32_t bound) {
