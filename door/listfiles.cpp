@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <vector>
 
+#include "door/ftn.h"
 #include "door/pipecodes.h"
 #include "kit/config/cmdline.h"
 #include "kit/config/config.h"
+#include "kit/core/doorinfo.h"
 #include "platform/dos.h"
 #include "platform/dosfind.h"
 #include "platform/system.h"
@@ -88,6 +91,7 @@ void copyListAsAnsi(std::string_view listName, TextFile& to) {
 }  // namespace
 
 void listFilesInit() {
+    ftnInit();
     doorDir.clear();
     headerExt.clear();
     for (auto& line : onelinerLines) line.clear();
@@ -181,6 +185,41 @@ void rebuildBulletin(std::string_view bulletinName) {
     textClose(bulletin);
 }
 
+namespace {
+
+std::string callerName() {
+    std::string name = doorInfo.userFirstName.str();
+    if (!doorInfo.userLastName.empty()) {
+        if (!name.empty()) name += ' ';
+        name += doorInfo.userLastName.view();
+    }
+    return name;
+}
+
+void writeList(const std::vector<std::string>& lines) {
+    TextFile file;
+    textReplace(file, listFileName());
+    for (const std::string& line : lines) textWriteLine(file, line);
+    textClose(file);
+}
+
+}  // namespace
+
+void mergeFromNetwork(int lockWaitMs) {
+    if (ftnConfig.incoming == FtnIncomingKind::none) return;
+    FileLock lock;
+    fileLockExclusive(lock, doorDir.empty() ? std::string_view(".") : doorDir.view());
+    textRemoveStaleReplacements(listFileName());
+    textRemoveStaleReplacements(bulletinFileName());
+    std::deque<std::string> kept = lastLines(listFileName(), listLimit);
+    std::vector<std::string> lines(kept.begin(), kept.end());
+    if (ftnMerge(lines, lockWaitMs)) {
+        writeList(lines);
+        rebuildBulletin(bulletinFileName());
+    }
+    fileUnlock(lock);
+}
+
 void storeAndPublish(std::string_view text) {
     // The lock is on the directory of the files, which stays while they are
     // replaced: a lock on the list itself would let the next node in on the
@@ -193,5 +232,9 @@ void storeAndPublish(std::string_view text) {
     textRemoveStaleReplacements(bulletinFileName());
     storeOneliner(text);
     rebuildBulletin(bulletinFileName());
+    if (ftnConfig.posting || ftnConfig.incoming != FtnIncomingKind::none) {
+        std::deque<std::string> kept = lastLines(listFileName(), listLimit);
+        ftnAfterStore(std::vector<std::string>(kept.begin(), kept.end()), text, callerName(), doorInfo.bbsName.view());
+    }
     fileUnlock(lock);
 }

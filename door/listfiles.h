@@ -65,3 +65,7 @@ void rebuildBulletin(std::string_view bulletinName);
 // store the line in the list as it is now (other nodes may have stored
 // lines meanwhile) and rebuild the bulletin.
 void storeAndPublish(std::string_view text);
+
+// Under the same lock: the lines of other boards that arrived since the
+// last call merged into the list, and the bulletin rebuilt when any did.
+void mergeFromNetwork(int lockWaitMs);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/credit.h"
+#include "door/ftn.h"
 #include "door/listfiles.h"
 #include "door/pipecodes.h"
 #include "kit/config/config.h"
@@ -10,6 +11,24 @@
 #include "kit/screen/video.h"
 #include "platform/dos.h"
 #include "platform/system.h"
+
+namespace {
+
+// The reason with what the FTN side has to say after it, both as the line
+// reads alone and behind a signal.
+struct ReasonWithNotes {
+    std::string text, afterSignal;
+};
+
+ReasonWithNotes withFtnNotes(const EndReason& reason) {
+    std::string notes = ftnNotes();
+    std::string tail = notes.empty() ? "" : "; " + notes;
+    return {std::string(reason.text) + tail, std::string(reason.afterSignal) + tail};
+}
+
+void doorSetEndReason(const ReasonWithNotes& reason) { ::doorSetEndReason(reason.text, reason.afterSignal); }
+
+}  // namespace
 
 void onelinerMain() {
     kitInit();
@@ -25,7 +44,15 @@ void onelinerMain() {
     doorTitle = "Veltor's 1.0";
 
     readDoorDir();
+    std::string ftnError;
+    if (!ftnConfigure(ftnError)) {
+        configError(ftnError);
+        halt(0);
+    }
     chooseHeader();
+    // A tosser that holds its base longer is not waited for: the lines come
+    // with the next call.
+    mergeFromNetwork(3000);
     readList();
 
     clearScreen();
@@ -53,10 +80,10 @@ void onelinerMain() {
 
     if (newOneliner.empty()) {
         pipeWriteLine("|04A|12borted|04!");
-        doorSetEndReason(endAborted);
+        doorSetEndReason(withFtnNotes(endAborted));
     } else {
         storeAndPublish(newOneliner);
-        doorSetEndReason(endStored);
+        doorSetEndReason(withFtnNotes(endStored));
     }
 
     writeLine("");

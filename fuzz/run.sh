@@ -39,12 +39,15 @@ declare -A seeds=(
   [keys]=""
   [ansi]="fuzz/seeds/ansi tests/data/ansi-art/art tests/data/ansi-art/music"
   [lineinput]="fuzz/seeds/lineinput"
+  [ftnpacket]="fuzz/seeds/ftnpacket"
+  [ftnstored]="fuzz/seeds/ftnstored"
+  [ftnjam]="fuzz/seeds/ftnjam"
 )
 # Inputs up to a megabyte: lines far longer than any line buffer. Screens are
 # a few kilobytes. A kilobyte of keys is four lines' worth, and their runs,
 # a second apart on the manual clock, are typed well within the test host's
-# limit on idle time.
-declare -A maxLen=([ansi]=65536 [lineinput]=1024)
+# limit on idle time. The line filters (telnet, UTF-8) see a few reads' worth.
+declare -A maxLen=([ansi]=65536 [lineinput]=1024 [telnet]=4096 [utf8]=4096)
 
 # One target's run, in build/fuzz/runs/<target>.
 fuzzOne() {

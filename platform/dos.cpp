@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -578,6 +580,244 @@ void fileLockExclusive(FileLock& lock, std::string_view name) {
 void fileUnlock(FileLock& lock) {
     if (lock.data->fd < 0) return;
     flock(lock.data->fd, LOCK_UN);
+    ::close(lock.data->fd);
+    lock.data->fd = -1;
+}
+
+// --- The calendar -----------------------------------------------------------------------------
+
+std::int64_t dosUnixTime() { return static_cast<std::int64_t>(::time(nullptr)); }
+
+DosDateTime dosLocalDateTime(std::int64_t unixTime) {
+    time_t t = static_cast<time_t>(unixTime);
+    struct tm local{};
+    DosDateTime d;
+    if (!localtime_r(&t, &local)) return d;
+    d.year = local.tm_year + 1900;
+    d.month = local.tm_mon + 1;
+    d.day = local.tm_mday;
+    d.hour = local.tm_hour;
+    d.minute = local.tm_min;
+    d.second = std::min(local.tm_sec, 59);
+    return d;
+}
+
+int dosUtcOffsetMinutes(std::int64_t unixTime) {
+    time_t t = static_cast<time_t>(unixTime);
+    struct tm local{};
+    if (!localtime_r(&t, &local)) return 0;
+    return static_cast<int>(local.tm_gmtoff / 60);
+}
+
+// --- Files whole, directories, and other programs' locks -----------------------------------------
+
+namespace {
+
+bool resolveDir(std::string_view dosDir, std::string& hostDir, int& error) {
+    if (!dosResolvePath(dosDir.empty() ? std::string_view(".") : dosDir, hostDir, error)) return false;
+    struct stat st{};
+    if (stat(hostDir.c_str(), &st) != 0) {
+        error = dosErrorFromErrno(errno, 3);
+        if (error == 2) error = 3;
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = 3;
+        return false;
+    }
+    return true;
+}
+
+std::string baseName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void syncDirectory(const std::string& dir) {
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+// Gives `from` the name `to` unless a file has it: 0, EEXIST, or errno.
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // A file system without it: a second link fails the same way on a taken name.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+int readAt(int fd, std::uint64_t offset, std::size_t length, std::string& bytes) {
+    bytes.assign(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        ssize_t n = ::pread(fd, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            bytes.clear();
+            return dosErrorFromErrno(errno, 100);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return 0;
+}
+
+}  // namespace
+
+int fileTrySize(std::string_view name, std::uint64_t& size) {
+    std::string path;
+    int error = 0;
+    if (!dosResolvePath(name, path, error)) return error;
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return dosErrorFromErrno(errno, 2);
+    if (!S_ISREG(st.st_mode)) return 5;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+}
+
+int fileTryReadAt(std::string_view name, std::uint64_t offset, std::size_t length, std::string& bytes) {
+    std::string path;
+    int error = 0;
+    int fd = openDosName(name, O_RDONLY, path, error);
+    if (fd < 0) return error;
+    error = readAt(fd, offset, length, bytes);
+    ::close(fd);
+    return error;
+}
+
+int fileTryCreateNew(std::string_view dir, const std::function<std::string(int)>& nameFor, std::string_view bytes,
+                     std::string& created) {
+    std::string hostDir;
+    int error = 0;
+    if (!resolveDir(dir, hostDir, error)) return error;
+    std::string prefix = hostDir.back() == '/' ? hostDir : hostDir + "/";
+    std::string temp = prefix + ".veltor-new-XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return dosErrorFromErrno(errno, 101);
+    mode_t mask = umask(0);
+    umask(mask);
+    bool whole = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    if (::close(fd) != 0 && errno != EINTR) whole = false;
+    if (!whole) {
+        ::unlink(temp.c_str());
+        return 101;
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string name = nameFor(attempt);
+        if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') break;
+        int result = renameNoReplace(temp, prefix + name);
+        if (result == EEXIST) continue;
+        if (result != 0) break;
+        created = name;
+        syncDirectory(hostDir);
+        return 0;
+    }
+    ::unlink(temp.c_str());
+    return 5;
+}
+
+int fileTryMoveInto(std::string_view name, std::string_view toDir) {
+    std::string path, hostDir;
+    int error = 0;
+    if (!dosResolvePath(name, path, error)) return error;
+    if (!dosResolvePath(toDir, hostDir, error)) return error;
+    mode_t mask = umask(0);
+    umask(mask);
+    if (::mkdir(hostDir.c_str(), 0777 & ~mask) != 0 && errno != EEXIST) return dosErrorFromErrno(errno, 3);
+    std::string base = baseName(path);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string target = hostDir + "/" + base;
+        if (attempt > 0) {
+            target += '.';
+            target += std::to_string(attempt);
+        }
+        int result = renameNoReplace(path, target);
+        if (result == EEXIST) continue;
+        if (result != 0) return dosErrorFromErrno(result, 5);
+        return 0;
+    }
+    return 5;
+}
+
+int dirTryList(std::string_view dir, std::vector<std::string>& names) {
+    names.clear();
+    std::string hostDir;
+    int error = 0;
+    if (!resolveDir(dir, hostDir, error)) return error;
+    DIR* listing = opendir(hostDir.c_str());
+    if (!listing) return dosErrorFromErrno(errno, 3);
+    while (dirent* e = readdir(listing)) {
+        struct stat st{};
+        if (lstat(joinPath(hostDir, e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+struct ByteLockData {
+    int fd = -1;
+};
+
+ByteLock::ByteLock() : data(std::make_unique<ByteLockData>()) {}
+
+ByteLock::~ByteLock() { byteUnlock(*this); }
+
+int fileTryLockFirstByte(ByteLock& lock, std::string_view name, int waitMs) {
+    byteUnlock(lock);
+    std::string path;
+    int error = 0;
+    // Opened for writing only because a write lock needs it; nothing is
+    // written through it.
+    short type = F_WRLCK;
+    int fd = openDosName(name, O_RDWR, path, error);
+    if (fd < 0 && error == 5) {
+        type = F_RDLCK;
+        fd = openDosName(name, O_RDONLY, path, error);
+    }
+    if (fd < 0) return error;
+    std::int64_t deadline = hostMilliseconds() + std::max(waitMs, 0);
+    for (;;) {
+        struct flock range{};
+        range.l_type = type;
+        range.l_whence = SEEK_SET;
+        range.l_start = 0;
+        range.l_len = 1;
+        if (fcntl(fd, F_SETLK, &range) == 0) break;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+            ::close(fd);
+            return dosErrorFromErrno(errno, 5);
+        }
+        std::int64_t left = deadline - hostMilliseconds();
+        if (left <= 0) {
+            ::close(fd);
+            return 5;
+        }
+        if (hostSleep(static_cast<int>(std::min<std::int64_t>(left, 100)))) hostBoundary();
+    }
+    lock.data->fd = fd;
+    return 0;
+}
+
+int byteLockReadAt(ByteLock& lock, std::uint64_t offset, std::size_t length, std::string& bytes) {
+    if (lock.data->fd < 0) return 103;
+    return readAt(lock.data->fd, offset, length, bytes);
+}
+
+void byteUnlock(ByteLock& lock) {
+    if (lock.data->fd < 0) return;
+    struct flock range{};
+    range.l_type = F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    fcntl(lock.data->fd, F_SETLK, &range);
     ::close(lock.data->fd);
     lock.data->fd = -1;
 }

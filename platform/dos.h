@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // --- Clock, delay, speaker ------------------------------------------------
 struct DosTime {
@@ -105,3 +107,53 @@ public:
 };
 void fileLockExclusive(FileLock& lock, std::string_view name);  // waits for the lock
 void fileUnlock(FileLock& lock);
+
+// --- The calendar -----------------------------------------------------------------------------
+struct DosDateTime {
+    int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;   // month 1-12
+};
+// Seconds since 1970 in UTC, by the system's clock.
+std::int64_t dosUnixTime();
+// That moment in the local time zone, and the zone's offset east of UTC.
+DosDateTime dosLocalDateTime(std::int64_t unixTime);
+int dosUtcOffsetMinutes(std::int64_t unixTime);
+
+// --- Files whole, directories, and other programs' locks -----------------------------------------
+// For files that other programs on the machine write (a mail tosser's
+// packets and message bases). Names are resolved as above.
+
+// The size of a file; DOS error number, 0 for success.
+int fileTrySize(std::string_view name, std::uint64_t& size);
+// At most `length` bytes from `offset` (fewer at the end of the file).
+int fileTryReadAt(std::string_view name, std::uint64_t offset, std::size_t length, std::string& bytes);
+// Writes `bytes` as a new file in `dir`: whole and on disk under a hidden
+// temporary name first, then given the first of the names that `nameFor`
+// proposes (called with 0, 1, 2 ...) that no file has yet; a file of that
+// name is never replaced. A reader of the directory sees the file whole
+// or not at all. `created` gets the name given.
+int fileTryCreateNew(std::string_view dir, const std::function<std::string(int)>& nameFor, std::string_view bytes,
+                     std::string& created);
+// Moves a file into the directory `toDir` (made when missing) under its own
+// name, or that name with a number added when it is taken.
+int fileTryMoveInto(std::string_view name, std::string_view toDir);
+// The names of the ordinary files in a directory, sorted.
+int dirTryList(std::string_view dir, std::vector<std::string>& names);
+
+// The lock that message-base programs take on a base: a POSIX record lock
+// on the first byte of a file, waited for up to `waitMs`. The file is read
+// through the lock's own descriptor (closing any other one would drop it).
+struct ByteLockData;
+class ByteLock {
+public:
+    ByteLock();
+    ~ByteLock();
+    ByteLock(const ByteLock&) = delete;
+    ByteLock& operator=(const ByteLock&) = delete;
+    std::unique_ptr<ByteLockData> data;
+};
+// A write lock, as those programs take it; where the file may only be
+// read, a read lock, which keeps their writers out the same way. Error 5
+// when the wait is over and the lock is still held elsewhere.
+int fileTryLockFirstByte(ByteLock& lock, std::string_view name, int waitMs);
+int byteLockReadAt(ByteLock& lock, std::uint64_t offset, std::size_t length, std::string& bytes);
+void byteUnlock(ByteLock& lock);

@@ -232,7 +232,13 @@ void portsInit() {
     }
 }
 
-bool portsHandOverLine(int port, int handle) { return lineHandOver(port, handle); }
+bool portsHandOverLine(int port, const PortHandOver& handOver) {
+    return lineHandOver(port, LineHandOver{.handle = handOver.handle,
+                                           .inPlaceOfStdio = handOver.inPlaceOfStdio,
+                                           .telnetRemoved = handOver.telnetRemoved});
+}
+
+std::string portsHandOverRefusal(int port) { return lineHandOverRefusal(port); }
 
 std::string portsLineProblem(int port) { return lineError(port); }
 

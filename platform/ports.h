@@ -48,12 +48,29 @@ void platformIdlePoint();
 // Start-up of the unit: vectors empty, flag set, device models reset.
 void portsInit();
 
-// A drop file that hands the door its caller's line (port 0 is COM1): an
-// open descriptor `handle` becomes the port's line in place of what its
-// setting names (-1: none given, the setting stands); either way telnet
-// commands are dropped from the line's input unless the setting asks for
-// ",telnet" or ",raw". True when the descriptor was taken.
-bool portsHandOverLine(int port, int handle);
+// A drop file that hands the door its caller's line (port 0 is COM1).
+struct PortHandOver {
+    // The descriptor it names (-1: none given, the setting stands). It
+    // becomes the port's line in place of what its setting names when it is
+    // a connected stream socket or a terminal the door was given; one that
+    // is not open, or is one of the door's own, leaves the setting's line.
+    int handle = -1;
+    // The caller is on standard input and output: the descriptor is taken
+    // only where those are no caller's line (/dev/null, a file) and it is a
+    // connected socket.
+    bool inPlaceOfStdio = false;
+    // The host took telnet out of the line already.
+    bool telnetRemoved = false;
+};
+// Either way telnet commands are dropped from the line's input (a 0xFF
+// before a byte that is no command stays) unless the setting asks for
+// ",telnet" or ",raw", or the host took telnet out. True when the
+// descriptor was taken.
+bool portsHandOverLine(int port, const PortHandOver& handOver);
+// Why the hand-over leaves the port without a line the caller is on, for an
+// error ("descriptor 7 is a regular file (/srv/bbs/log)"); "" when nothing
+// is wrong.
+std::string portsHandOverRefusal(int port);
 
 // While a caller does not take the output sent to its port (the program not
 // ending): `check` runs on every pass of the wait, at least every quarter

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -550,6 +551,12 @@ int main(int argc, char** argv) {
     } catch (const Failure& failure) {
         std::cout.flush();
         std::cerr << "veltor-setup: " << failure.message << '\n';
+        return 1;
+    } catch (const std::exception& error) {
+        // What the library reports (a working directory that is gone, a
+        // directory that cannot be read on): a failure, said like the others.
+        std::cout.flush();
+        std::cerr << "veltor-setup: " << error.what() << '\n';
         return 1;
     }
 }

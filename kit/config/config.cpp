@@ -12,6 +12,7 @@
 #include "platform/system.h"
 
 String extraKeyword, extraArgument, extraRest;
+FtnSettings ftnSettings;
 void (*configExtensionHandler)() = nullptr;
 bool configForceComGiven = false;
 std::uint8_t configForceCom = 0;
@@ -101,6 +102,12 @@ bool switchedOff(std::string_view word) {
     return false;
 }
 
+// The line being applied, for the keywords whose value is a path: theirs
+// is the whole rest of the line, not its first 80 characters.
+std::string_view lineBeingApplied;
+
+std::string wholeRest() { return configWholeRest(lineBeingApplied); }
+
 struct Keyword {
     std::string_view name;
     void (*apply)(std::string_view value, std::string_view rest);
@@ -139,6 +146,13 @@ const Keyword keywords[] = {
     {"INACTIVITY", [](std::string_view value, std::string_view) { setInactivity(value); }},
     {"STACKING", [](std::string_view value, std::string_view) { doorInfo.stackingOff = switchedOff(value); }},
     {"MOREPROMPT", [](std::string_view value, std::string_view) { doorInfo.morePromptOff = switchedOff(value); }},
+    {"FTNADDRESS", [](std::string_view, std::string_view) { ftnSettings.address = wholeRest(); }},
+    {"FTNSPOOL", [](std::string_view, std::string_view) { ftnSettings.spool = wholeRest(); }},
+    {"FTNPASSWORD", [](std::string_view, std::string_view) { ftnSettings.password = wholeRest(); }},
+    {"FTNDEST", [](std::string_view, std::string_view) { ftnSettings.dest = wholeRest(); }},
+    {"FTNAREA", [](std::string_view, std::string_view) { ftnSettings.area = wholeRest(); }},
+    {"FTNINCOMING", [](std::string_view, std::string_view) { ftnSettings.incoming = wholeRest(); }},
+    {"FTNMAXNEW", [](std::string_view, std::string_view) { ftnSettings.maxNew = wholeRest(); }},
 };
 
 void setDefaults() {
@@ -146,10 +160,12 @@ void setDefaults() {
     configForceComGiven = false;
     configForceCom = 0;
     configComPort = 1;
+    ftnSettings = FtnSettings{};
 }
 
 void applyLine(std::string_view line) {
     if (configWordCount(line) == 0) return;
+    lineBeingApplied = line;
     ConfigText keyword = configWord(line, 1);
     ConfigText value = configWord(line, 2);
     ConfigText rest = configRest(line);
@@ -176,6 +192,30 @@ int configWordCount(std::string_view line) {
 
 ConfigText configWord(std::string_view line, int n) {
     return upper(wordAt(line, n));
+}
+
+std::string configWholeRest(std::string_view line) {
+    std::size_t i = firstWordStart(line);
+    std::size_t end = line.find(' ', i);
+    if (end == std::string_view::npos) return {};
+    std::string_view rest = line.substr(end);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    return std::string(rest);
+}
+
+bool configFtnKeyword(std::string_view line) {
+    if (configWordCount(line) == 0) return false;
+    ConfigText keyword = configWord(line, 1);
+    if (keyword.view().substr(0, 3) != "FTN") return false;
+    for (const Keyword& entry : keywords) {
+        if (entry.name == keyword.view()) {
+            lineBeingApplied = line;
+            entry.apply({}, {});
+            return true;
+        }
+    }
+    return false;
 }
 
 ConfigText configRest(std::string_view line) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/shortstring.h"
@@ -22,6 +23,16 @@ extern bool configForceComGiven;
 extern std::uint8_t configForceCom;
 extern std::uint8_t configComPort;
 
+// The mail network's keywords (FTNADDRESS and the rest), each as written,
+// whole: the door checks them and says what is wrong. All empty when unset.
+struct FtnSettings {
+    std::string address, spool, password, dest, area, incoming, maxNew;
+};
+extern FtnSettings ftnSettings;
+// Applies a line of the file when its keyword is one of those (for a
+// program that reads only them); false for any other line.
+bool configFtnKeyword(std::string_view line);
+
 void readConfigFile(std::string_view fileName);
 
 // Words of a configuration line: the count (0 for an empty line, a comment
@@ -30,6 +41,8 @@ void readConfigFile(std::string_view fileName);
 int configWordCount(std::string_view line);
 ConfigText configWord(std::string_view line, int n);
 ConfigText configRest(std::string_view line);
+// The same rest, however long the line.
+std::string configWholeRest(std::string_view line);
 
 void configError(std::string_view message);
 [[noreturn]] void invalidParameter();

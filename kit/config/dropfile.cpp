@@ -1,5 +1,7 @@
 #include "kit/config/dropfile.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "kit/config/config.h"
@@ -75,6 +77,11 @@ void splitNameInto(std::string_view full, ShortString<30>& first, ShortString<30
 
 void splitFullName(std::string_view full) {
     splitNameInto(upperCase(full), doorInfo.userFirstName, doorInfo.userLastName);
+}
+
+std::int16_t minutesWithinMaxTime(std::int64_t minutes) {
+    std::int64_t most = std::min<std::int64_t>(doorInfo.maxTime, std::numeric_limits<std::int16_t>::max());
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(minutes, std::numeric_limits<std::int16_t>::min(), most));
 }
 
 void dropFileError(std::string_view message) {

@@ -1,6 +1,7 @@
 // Choosing and reading the drop file, or logging the sysop on locally.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/shortstring.h"
@@ -18,6 +19,11 @@ void splitFullName(std::string_view full);
 // The same rule into any two names, without upper-casing; with zeroIsBlank a
 // zero byte separates as a blank does.
 void splitNameInto(std::string_view full, ShortString<30>& first, ShortString<30>& last, bool zeroIsBlank = false);
+
+// Minutes of a drop file as timeLeft holds them: cut to maxTime before they
+// are narrowed, so that a large value never wraps into a small or negative
+// one. A negative value stays (down to the smallest timeLeft).
+std::int16_t minutesWithinMaxTime(std::int64_t minutes);
 
 // "\aERROR: " and the message on the local screen, a pause, and the end of
 // the program with exit code 0.

@@ -1,5 +1,7 @@
 #include "kit/config/numbers.h"
 
+#include <limits>
+
 namespace {
 
 int hexDigit(char c) {
@@ -9,9 +11,9 @@ int hexDigit(char c) {
     return -1;
 }
 
-}  // namespace
-
-std::int64_t numberValue(std::string_view text) {
+// The value of the text; beyond 64 bits a number keeps its low bits, or,
+// when `hold`, stays at the largest value its sign allows.
+std::int64_t parseNumber(std::string_view text, bool hold) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
@@ -28,13 +30,30 @@ std::int64_t numberValue(std::string_view text) {
     // Unsigned arithmetic wraps, so an overlong number keeps its low bits
     // instead of overflowing.
     std::uint64_t value = 0;
+    bool tooLarge = false;
+    constexpr std::uint64_t largest = std::uint64_t{1} << 63;
     for (; i < text.size(); ++i) {
         int digit = base == 16 ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0) return 0;
+        if (value > (largest - static_cast<unsigned>(digit)) / base) tooLarge = true;
         value = value * base + static_cast<unsigned>(digit);
+    }
+    if (hold && (tooLarge || value > largest - (negative ? 0 : 1))) {
+        return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     }
     if (negative) value = 0 - value;
     return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+std::int64_t numberValue(std::string_view text) { return parseNumber(text, false); }
+
+std::int64_t numberHeld(std::string_view text) { return parseNumber(text, true); }
+
+std::int64_t numberWholePart(std::string_view text) {
+    std::size_t point = text.find('.');
+    return numberHeld(point == std::string_view::npos ? text : text.substr(0, point));
 }
 
 std::uint8_t numberByte(std::string_view text) {

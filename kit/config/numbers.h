@@ -9,6 +9,12 @@
 #include <string_view>
 
 std::int64_t numberValue(std::string_view text);
+// The same, but a number too large for 64 bits stays at the largest value
+// (or, negative, the smallest) instead of keeping its low bits.
+std::int64_t numberHeld(std::string_view text);
+// numberHeld of the text before a decimal point ("3540.00" gives 3540), or
+// of the whole text when it has none.
+std::int64_t numberWholePart(std::string_view text);
 std::uint8_t numberByte(std::string_view text);
 std::uint16_t numberWord(std::string_view text);
 std::int16_t numberInteger(std::string_view text);

@@ -205,9 +205,11 @@ char waitKey() {
         }
         char key = 0;
         bool activity = false;
-        if (!doorInfo.localMode && remoteKey(key)) {
+        // A NUL from the line is no key: a line that sends nothing else
+        // (/dev/zero, a flood) must not keep a silent caller's node.
+        if (!doorInfo.localMode && remoteKey(key) && key != 0) {
             activity = true;
-            if (key != 0) lastKeyRemote = true;
+            lastKeyRemote = true;
         }
         // A local key waits for the next pass when the caller's came first,
         // so neither is lost.

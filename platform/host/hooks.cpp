@@ -169,6 +169,10 @@ void hostUnregisterLineFd(int fd) {
 }
 
 bool hostFdIsCallerLine(int fd) {
+    // A file is never anyone's line (a host's log on standard output and
+    // error, say): what goes there is the sysop's to read.
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return false;
     for (int line : lineFds) {
         if (line == fd || sameOpenThing(line, fd)) return true;
     }

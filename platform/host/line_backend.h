@@ -3,12 +3,14 @@
 // common. Only the host lines' own files include this header.
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/lines.h"
 #include "platform/host/telnet.h"
@@ -25,6 +27,7 @@ struct LineSetting {
     bool clocal = false;      // carrier always present
     bool utf8 = false;        // the caller's terminal speaks UTF-8
     bool handedOver = false;  // a drop file named this port's line
+    bool telnetRemoved = false;  // ... and its host took telnet out already
     std::string error;
 };
 
@@ -127,6 +130,15 @@ HostLine& hostLine(int port);
 // when the kind wants it) until the line closes. False with the error set
 // when one is not open. The line closes them at the end when it `owns` them.
 bool lineAttach(HostLine& line, int readFd, int writeFd, bool owns);
+// Why the descriptor can't be a caller's line, "" when it can: a connected
+// stream socket or a terminal can, and a pipe where `pipes` (standard input
+// and output as a pair of pipes); otherwise what it is, "a regular file
+// (/srv/bbs/log)", "a listening socket", "not open".
+std::string lineStreamProblem(int fd, bool pipes);
+// A descriptor the door opened itself (its signal pipe, its local
+// terminal), which no host can have handed over.
+bool lineFdIsOwn(int fd);
+
 // Gives the descriptors back as they were, and takes them again.
 void lineRestoreSaved(HostLine& line);
 void lineSaveAgain(HostLine& line);
@@ -134,6 +146,16 @@ void lineSaveAgain(HostLine& line);
 // Waits for the descriptor; a signal meanwhile is acted on (which may halt).
 // False when the time ran out.
 bool lineWaitFd(int fd, short events, int timeoutMs);
+
+// One address a tcp: line may connect to.
+struct LineTcpAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+// The addresses of `host` with `port`, found without a name server: a
+// numeric IPv4 or IPv6 address, "localhost" (loopback in both families), or
+// the lines of the hosts file that name it, in their order; none otherwise.
+std::vector<LineTcpAddress> lineTcpAddresses(const std::string& host, std::uint16_t port, const std::string& hostsFile);
 
 std::string lineErrnoText(const std::string& what);
 bool lineParseNumber(const std::string& s, long lo, long hi, long& value);

@@ -1,7 +1,7 @@
 // The lines on sockets the door opens itself: tcp:HOST:PORT connects,
 // listen:PORT waits on loopback for one caller.
 #include <arpa/inet.h>
-#include <netdb.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/host/line_backend.h"
 
@@ -36,9 +39,41 @@ int connectOne(HostLine& line, int family, const sockaddr* address, socklen_t le
     return fd;
 }
 
-// A numeric address or "localhost" with a numeric port is connected without
-// the name service, so a statically linked program needs no resolver
-// libraries for it; other names go through getaddrinfo.
+// The text of the hosts file, by lines; none when it can't be read.
+std::vector<std::string> hostsFileLines(const std::string& path) {
+    std::vector<std::string> lines;
+    LineFdGuard file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.fd < 0) return lines;
+    std::string text;
+    char buffer[4096];
+    constexpr std::size_t most = 1 << 20;
+    ssize_t n;
+    while (text.size() < most && ((n = ::read(file.fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> blankSeparated(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
+        std::size_t end = at;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r') ++end;
+        if (end > at) fields.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
 int connectTcp(HostLine& line) {
     std::string target = line.setting.target;
     std::size_t colon = target.rfind(':');
@@ -49,41 +84,69 @@ int connectTcp(HostLine& line) {
     std::string host = target.substr(0, colon), service = target.substr(colon + 1);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     long port = 0;
-    if (lineParseNumber(service, 1, 65535, port)) {
-        sockaddr_in v4{};
-        v4.sin_family = AF_INET;
-        v4.sin_port = htons(static_cast<std::uint16_t>(port));
-        sockaddr_in6 v6{};
-        v6.sin6_family = AF_INET6;
-        v6.sin6_port = v4.sin_port;
-        bool tryV4 = false, tryV6 = false;
-        if (lineLowerCase(host) == "localhost") {
-            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            v6.sin6_addr = in6addr_loopback;
-            tryV4 = tryV6 = true;
-        } else {
-            tryV4 = inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1;
-            tryV6 = !tryV4 && inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1;
-        }
-        int fd = -1;
-        if (tryV4) fd = connectOne(line, AF_INET, reinterpret_cast<sockaddr*>(&v4), sizeof v4);
-        if (fd < 0 && tryV6) fd = connectOne(line, AF_INET6, reinterpret_cast<sockaddr*>(&v6), sizeof v6);
-        if (tryV4 || tryV6) return fd;
+    if (!lineParseNumber(service, 1, 65535, port)) {
+        line.error = "tcp:" + target + ": the port is not a number from 1 to 65535";
+        return -1;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-    if (rc != 0) {
-        line.error = "tcp:" + target + ": " + gai_strerror(rc);
+    std::vector<LineTcpAddress> addresses = lineTcpAddresses(host, static_cast<std::uint16_t>(port), "/etc/hosts");
+    if (addresses.empty()) {
+        line.error = "tcp:" + target + ": the name is not a numeric address, localhost or a name in /etc/hosts";
         return -1;
     }
     int fd = -1;
-    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) fd = connectOne(line, a->ai_family, a->ai_addr, a->ai_addrlen);
-    freeaddrinfo(found);
+    for (const LineTcpAddress& a : addresses) {
+        if (fd >= 0) break;
+        fd = connectOne(line, a.storage.ss_family, reinterpret_cast<const sockaddr*>(&a.storage), a.length);
+    }
     return fd;
 }
+
+}  // namespace
+
+// A statically linked program has no resolver libraries to ask, so names
+// are looked up here, without a name server.
+std::vector<LineTcpAddress> lineTcpAddresses(const std::string& host, std::uint16_t port, const std::string& hostsFile) {
+    std::vector<LineTcpAddress> found;
+    auto add = [&](const std::string& text) {
+        LineTcpAddress address;
+        sockaddr_in v4{};
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+        sockaddr_in6 v6{};
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+        if (inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1) {
+            std::memcpy(&address.storage, &v4, sizeof v4);
+            address.length = sizeof v4;
+        } else if (inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
+            std::memcpy(&address.storage, &v6, sizeof v6);
+            address.length = sizeof v6;
+        } else {
+            return false;
+        }
+        found.push_back(address);
+        return true;
+    };
+    if (add(host)) return found;
+    std::string name = lineLowerCase(host);
+    if (name == "localhost") {
+        add("127.0.0.1");
+        add("::1");
+        return found;
+    }
+    for (const std::string& line : hostsFileLines(hostsFile)) {
+        std::vector<std::string> fields = blankSeparated(line.substr(0, line.find('#')));
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            if (lineLowerCase(fields[i]) == name) {
+                add(fields[0]);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+namespace {
 
 // Waits on loopback for one caller; signals are acted on meanwhile.
 int acceptOne(HostLine& line) {

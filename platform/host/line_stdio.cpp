@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/host/line_backend.h"
 
 namespace {
@@ -73,7 +75,52 @@ bool isSocket(int fd) {
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// " (/srv/bbs/log)": the name the descriptor was opened by, for the sysop,
+// when it has one that prints; "" otherwise.
+std::string openedName(int fd) {
+    char name[256];
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = ::readlink(link.c_str(), name, sizeof name);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof name) || name[0] != '/') return "";
+    for (ssize_t i = 0; i < n; ++i) {
+        if (name[i] < ' ' || name[i] > '~') return "";
+    }
+    return " (" + std::string(name, static_cast<std::size_t>(n)) + ")";
+}
+
+std::string socketProblem(int fd) {
+    int type = 0, listening = 0;
+    socklen_t length = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type != SOCK_STREAM) {
+        return "a socket that is no stream (a datagram socket)";
+    }
+    length = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening) return "a listening socket";
+    sockaddr_storage peer{};
+    length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return "a socket that is not connected";
+    return "";
+}
+
 }  // namespace
+
+std::string lineStreamProblem(int fd, bool pipes) {
+    struct stat st{};
+    if (fd < 0 || fstat(fd, &st) != 0) return "not open";
+    if (S_ISSOCK(st.st_mode)) return socketProblem(fd);
+    if (S_ISCHR(st.st_mode)) return isatty(fd) ? "" : "a device that is no terminal" + openedName(fd);
+    if (S_ISFIFO(st.st_mode)) return pipes ? "" : "a pipe, which carries bytes one way only";
+    if (S_ISREG(st.st_mode)) return "a regular file" + openedName(fd);
+    if (S_ISDIR(st.st_mode)) return "a directory" + openedName(fd);
+    return "no stream" + openedName(fd);
+}
+
+// Whatever a program inherits across exec has close-on-exec clear (exec
+// closes the rest), and every descriptor the door opens has it set.
+bool lineFdIsOwn(int fd) {
+    int flags = fcntl(fd, F_GETFD);
+    return flags >= 0 && (flags & FD_CLOEXEC);
+}
 
 const LineOps lineStdioOps = {.open = openStdio};
 const LineOps lineFdOps = {.open = openFd};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,11 +27,17 @@ constexpr int endingWaitMs = 10000;
 // long at most: a hang-up after a long paste must not hold the node while
 // every pasted key is read.
 constexpr std::int64_t hangupGraceMs = 1000;
+// The most one look at a line reads, however fast its bytes come.
+constexpr std::size_t readBudget = 4 * lineInputCapacity;
 
-// What a drop file said of a port before it was opened.
+// What a drop file said of a port before it was opened: whether it named
+// the line, the descriptor taken (-1: the setting's line stands), and why
+// the port can have no line ("" when nothing is wrong).
 struct HandOver {
     bool marked = false;
     int fd = -1;
+    bool telnetRemoved = false;
+    std::string refusal;
 };
 
 HostLine lines[lineCount];
@@ -50,6 +57,11 @@ struct BusyGuard {
     BusyGuard& operator=(const BusyGuard&) = delete;
 };
 
+bool isSocketFd(int fd) {
+    struct stat st{};
+    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 // The host's clock: a simulated host's, under it.
 std::int64_t nowMs() { return hostMilliseconds(); }
 
@@ -61,6 +73,7 @@ LineSetting settingOf(int port) {
     const std::string& text = settingTexts[port];
     LineSetting s = lineParseSetting(handOver.fd >= 0 ? "fd:" + std::to_string(handOver.fd) + lineSettingOptions(text) : text);
     s.handedOver = handOver.marked;
+    s.telnetRemoved = handOver.telnetRemoved;
     return s;
 }
 
@@ -79,7 +92,8 @@ const LineOps& opsOf(LineKind kind) {
 // Telnet commands are taken out of a line that speaks telnet, and out of a
 // line a drop file handed over (often the caller's own telnet connection,
 // and dropping them costs nothing on a clean stream), unless it is raw.
-bool stripsTelnet(const LineSetting& s) { return s.telnet || (s.handedOver && !s.raw); }
+// A host that says it took telnet out already (see lineHandOver) gets none.
+bool stripsTelnet(const LineSetting& s) { return s.telnet || (s.handedOver && !s.raw && !s.telnetRemoved); }
 
 // The door answers telnet requests on a telnet line of its own; on a line a
 // drop file handed over, the host owns the session and its negotiation.
@@ -160,15 +174,21 @@ bool graceOver(const HostLine& line) { return line.hungUp && nowMs() - line.hang
 
 bool buffered(const HostLine& line) { return line.inEnd > line.inStart; }
 
-// The decoder of UTF-8 may give one byte more than it was given: a read
-// leaves room for it.
-std::size_t inputSpare(const HostLine& line) { return line.setting.utf8 ? 1 : 0; }
+// The decoder of UTF-8, and the telnet filter that keeps a lone 0xFF, may
+// each give one byte more than they were given: a read leaves room for it.
+bool telnetMayGrow(const HostLine& line) { return stripsTelnet(line.setting) && line.telnet.loneIacIsData; }
+std::size_t inputSpare(const HostLine& line) { return (line.setting.utf8 ? 1u : 0u) + (telnetMayGrow(line) ? 1u : 0u); }
 
 // Telnet commands out and UTF-8 decoded, in place: the bytes were read to
-// `to` + inputSpare(line), and what is left of them is written from `to`.
+// `to` + inputSpare(line), each filter that may grow writes one byte before
+// where its input starts, and what is left is written from `to`.
 std::size_t filterInput(HostLine& line, std::uint8_t* to, std::size_t n) {
     std::uint8_t* bytes = to + inputSpare(line);
-    if (stripsTelnet(line.setting)) n = telnetFilterInput(line.telnet, bytes, n, bytes);
+    if (stripsTelnet(line.setting)) {
+        std::uint8_t* filtered = telnetMayGrow(line) ? bytes - 1 : bytes;
+        n = telnetFilterInput(line.telnet, bytes, n, filtered);
+        bytes = filtered;
+    }
     if (line.setting.utf8) n = utf8DecodeToCp437(line.utf8, bytes, n, to);
     return n;
 }
@@ -212,7 +232,13 @@ bool readInput(HostLine& line) {
         line.graceEnded = false;
     }
     bool arrived = false;
+    std::size_t budget = readBudget;
     for (;;) {
+        if (budget == 0) {
+            // A flood (of telnet commands, say, which leave nothing behind)
+            // waits for the next look: the door has other work too.
+            return arrived;
+        }
         if (line.inStart == line.inEnd) line.inStart = line.inEnd = 0;
         if (lineInputCapacity - line.inEnd <= inputSpare(line) && line.inStart > 0) {
             std::memmove(line.in, line.in + line.inStart, line.inEnd - line.inStart);
@@ -229,8 +255,9 @@ bool readInput(HostLine& line) {
         }
         std::uint8_t* to = line.in + line.inEnd;
         std::uint8_t* at = to + inputSpare(line);
-        ssize_t n = line.ops->read(line, at, room);
+        ssize_t n = line.ops->read(line, at, std::min(room, budget));
         if (n > 0) {
+            budget -= std::min(budget, static_cast<std::size_t>(n));
             std::size_t kept = filterInput(line, to, static_cast<std::size_t>(n));
             line.inEnd += kept;
             if (kept > 0) hostNoteArrival();
@@ -357,6 +384,9 @@ bool openLine(int port) {
     HostLine& line = lines[port];
     line.setting = settingOf(port);
     line.ops = &opsOf(line.setting.kind);
+    // A handed-over line may be a clean stream after all: a caller's lone
+    // 0xFF there is data. A line set to telnet is telnet throughout.
+    line.telnet.loneIacIsData = !line.setting.telnet;
     if (!line.setting.error.empty()) {
         line.error = line.setting.error;
         return false;
@@ -415,13 +445,45 @@ void linesInit(const std::array<std::string, lineCount>& settings) {
     registerSettingFds();
 }
 
-bool lineHandOver(int port, int handle) {
+bool lineHandOver(int port, const LineHandOver& handOver) {
     if (port < 0 || port >= lineCount || lines[port].tried) return false;
-    bool open = handle >= 0 && fcntl(handle, F_GETFD) >= 0;
-    handOvers[port].marked = true;
-    handOvers[port].fd = open ? handle : -1;
+    HandOver& record = handOvers[port];
+    record = HandOver{};
+    record.marked = true;
+    record.telnetRemoved = handOver.telnetRemoved;
+    int handle = handOver.handle;
+    // A descriptor that is not open, or one of the door's own, was never
+    // handed over: the setting's line stands, as it does without one.
+    bool given = handle >= 0 && fcntl(handle, F_GETFD) >= 0 && !lineFdIsOwn(handle);
+    std::string problem = given ? lineStreamProblem(handle, false) : "";
+    if (handOver.inPlaceOfStdio) {
+        LineSetting setting = lineParseSetting(settingTexts[port]);
+        std::string stdioProblem;
+        if (setting.error.empty() && setting.kind == LineKind::stdio) {
+            for (int fd : {0, 1}) {
+                std::string what = lineStreamProblem(fd, true);
+                if (!what.empty() && stdioProblem.empty()) {
+                    stdioProblem = std::string(fd == 0 ? "standard input" : "standard output") + " is " + what;
+                }
+            }
+        }
+        // The caller is on standard input and output where they are a line;
+        // where they are none, a host may have named the socket instead.
+        if (stdioProblem.empty() || !given || !problem.empty() || !isSocketFd(handle)) {
+            record.refusal = stdioProblem;
+            given = false;
+        }
+    } else if (!problem.empty()) {
+        record.refusal = "descriptor " + std::to_string(handle) + " is " + problem;
+        given = false;
+    }
+    record.fd = given ? handle : -1;
     registerSettingFds();
-    return open;
+    return given;
+}
+
+std::string lineHandOverRefusal(int port) {
+    return port >= 0 && port < lineCount ? handOvers[port].refusal : "";
 }
 
 bool lineOpen(int port) {

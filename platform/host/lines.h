@@ -21,14 +21,31 @@ constexpr int lineCount = 4;
 // caller's lines at once, so the console never draws on them.
 void linesInit(const std::array<std::string, lineCount>& settings);
 
-// A drop file names the port's line before it is first opened: an open
-// descriptor `handle` becomes the line, as fd:N would, in place of what the
-// setting names; any other handle (-1: none given) leaves the setting's line.
+// A drop file names the port's line before it is first opened.
+struct LineHandOver {
+    // The descriptor it names (-1: none). It becomes the port's line, as
+    // fd:N would, in place of what the setting names, when the door was
+    // given it (the door's own descriptors never count) and it is a
+    // connected stream socket or a terminal; one that is not open, or is the
+    // door's own, leaves the setting's line.
+    int handle = -1;
+    // The caller is on standard input and output: the descriptor is taken
+    // only when the setting's line is stdio and those are no caller's line
+    // (/dev/null, a file), and only when it is a connected socket.
+    bool inPlaceOfStdio = false;
+    // The host took telnet out of the line already: no telnet handling
+    // unless the setting says ",telnet".
+    bool telnetRemoved = false;
+};
 // Either way the line counts as handed over: telnet commands are taken out
-// of its input, and 0xFF goes out as it is, unless the setting's options say
-// ",telnet" (full telnet handling) or ",raw" (none). True when the
-// descriptor was taken.
-bool lineHandOver(int port, int handle);
+// of its input (an IAC before a byte that is no command stays, as data), and
+// 0xFF goes out as it is, unless the setting's options say ",telnet" (full
+// telnet handling) or ",raw" (none). True when the descriptor was taken.
+bool lineHandOver(int port, const LineHandOver& handOver);
+// Why the port can have no line from the hand-over: what the descriptor is
+// ("descriptor 7 is a regular file (/srv/bbs/log)"), or what standard input
+// or output is when they were to be the line; "" when nothing is wrong.
+std::string lineHandOverRefusal(int port);
 
 // Opens the port's line on first use; true when the port has one.
 bool lineOpen(int port);

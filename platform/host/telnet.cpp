@@ -30,6 +30,10 @@ std::size_t telnetFilterInput(TelnetInput& state, const std::uint8_t* from, std:
                 phase = TelnetPhase::option;
             } else if (b == telnetSb) {
                 phase = TelnetPhase::sub;
+            } else if (b < telnetSe && state.loneIacIsData) {
+                to[out++] = telnetIac;
+                to[out++] = b;
+                phase = b == '\r' ? TelnetPhase::afterCr : TelnetPhase::data;
             } else {
                 phase = TelnetPhase::data;
             }

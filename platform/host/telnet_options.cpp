@@ -81,7 +81,7 @@ void telnetOptionsReceive(TelnetOptions& options, std::uint8_t verb, std::uint8_
 
 std::size_t telnetOptionsTakeAnswers(TelnetOptions& options, std::uint8_t* to) {
     std::size_t n = options.answerLength;
-    std::memcpy(to, options.answers, n);
+    if (n > 0) std::memcpy(to, options.answers, n);
     options.answerLength = 0;
     return n;
 }

@@ -138,4 +138,61 @@ TEST_F(Door32Call, DelEditsAndALineSentWithTheHangUpIsStored) {
     EXPECT_EQ(dir_.read("VELTOR.dat"), oldList + listPrefix + pasted + "\r\n");
 }
 
+// A caller's 0xFF with no telnet command after it (0x82 here, "é" in code
+// page 437) on a clean handed-over socket: kept with the byte after it,
+// where it used to be taken for a command and dropped with it. Under
+// Synchronet the line has no telnet handling at all. The line editor shows
+// the 0xFF as "." as it does every byte of its filter.
+TEST_F(Door32Call, AByteFFThatStartsNoTelnetCommandIsKept) {
+    for (const char* host : {"Synchronet 3.22a-Linux", "Mystic BBS v1.12 A48"}) {
+        for (CallerLine caller : {CallerLine::handedTcp, CallerLine::handedSocket}) {
+            SCOPED_TRACE(std::string(host) + (caller == CallerLine::handedTcp ? ", loopback TCP" : ", socket pair"));
+            dir_.write("VELTOR.dat", oldList);
+            dir_.write("door32.sys", std::string("2\r\n5\r\n38400\r\n") + host +
+                                         "\r\n12\r\nJames Coyle\r\ng00r00\r\n255\r\n58\r\n1\r\n3\r\n");
+            DoorSpec s = spec(caller);
+            s.callerFd = 5;
+            DoorProcess door(s);
+            storeALine(door, "\x48\x69\xFF\x82\xC3\xA9\x21", "Hi.\x82\xC3\xA9!");
+        }
+    }
+}
+
+// WWIV's "DOOR32 (Socket)" mode, the default for a new chain: comm type 0
+// with the caller's socket on line 2, standard input /dev/null, standard
+// output and error one file (wwivd's log). The door takes the socket and
+// writes its end line into the log.
+TEST_F(Door32Call, WwivSocketModeTakesTheSocketOfLine2) {
+    dir_.write("door32.sys", "0\r\n7\r\n38400\r\nWWIV 5.9.0.4000\r\n1\r\nJohn Doe\r\nJD\r\n100\r\n3540.00\r\n1\r\n2\r\n");
+    DoorSpec s = spec(CallerLine::handedSocket);
+    s.callerFd = 7;
+    s.sysopTerminal = false;
+    s.outputFile = dir_.file("wwivd.log");
+    DoorProcess door(s);
+    storeALine(door, "from the socket mode");
+    std::string log = dir_.read("wwivd.log");
+    EXPECT_NE(log.find("veltor: node 2: stored a oneliner"), std::string::npos) << log;
+}
+
+// A DOOR32.SYS that hands over no line a caller is on: the door says so on
+// the local screen and in its end line, and leaves the descriptor alone.
+TEST_F(Door32Call, ARegularFileHandedOverIsRefusedWithItsError) {
+    dir_.write("bbs.log", "the BBS's log\n");
+    dir_.write("door32.sys", "2\r\n2\r\n38400\r\nMystic\r\n12\r\nJames Coyle\r\ng00r00\r\n255\r\n58\r\n1\r\n3\r\n");
+    DoorSpec s = spec(CallerLine::none);
+    s.sysopTerminal = false;
+    s.outputFile = dir_.file("bbs.log");
+    DoorProcess door(s);
+    ASSERT_TRUE(door.waitExit(15000));
+    EXPECT_EQ(door.exitCode(), 0);
+    std::string log = dir_.read("bbs.log");
+    const std::string error = "ERROR: DOOR32.SYS line 2: descriptor 2 is a regular file (" + dir_.file("bbs.log") +
+                              "), not a caller's line";
+    EXPECT_EQ(log.find("the BBS's log\n"), 0u) << log;
+    EXPECT_NE(log.find(error + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("veltor: node 3: " + error), std::string::npos) << log;
+    EXPECT_EQ(log.find("\x1b["), std::string::npos) << "none of the door's screen in the log";
+    EXPECT_EQ(dir_.read("VELTOR.dat"), oldList);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -312,6 +313,52 @@ TEST(ManualPages, GuideTablesInRoffWhateverTheRowsHold) {
     ASSERT_TRUE(tool.waitExit());
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_TRUE(contains(tool.standardError(), "no table under \"Gone\"")) << tool.standardError();
+}
+
+}  // namespace
+
+namespace {
+
+// The sysop's commands end as every shell command does: 0 done, 1 a
+// failure, 2 a mistake on the command line, each mistake or failure in one
+// line on standard error.
+TEST(ExitCodes, SetupSaysDoneFailedOrMisusedInOneLine) {
+    struct Case {
+        const char* script;   // run in a scratch directory; $SETUP is the program
+        int exitCode;
+        const char* said;     // the start of the line on standard error
+    };
+    const Case cases[] = {
+        {"\"$SETUP\" door", 0, ""},
+        {"\"$SETUP\"", 2, "veltor-setup: no directory given"},
+        {"\"$SETUP\" door --bbsname", 2, "veltor-setup: --bbsname needs a value"},
+        {"\"$SETUP\" door --colour=red", 2, "veltor-setup: unknown option --colour=red"},
+        {"touch door && \"$SETUP\" door", 1, "veltor-setup: "},
+        // The working directory gone under it: the library's error, not a crash.
+        {"mkdir gone && cd gone && rmdir ../gone && \"$SETUP\" door", 1, "veltor-setup: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ScratchDir dir;
+        DoorSpec s;
+        s.program = "/bin/sh";
+        s.args = {"-c", c.script};
+        s.env = {"SETUP=" VELTOR_SETUP_BINARY};
+        s.directory = dir.path();
+        s.sysopTerminal = false;
+        s.captureStderr = true;
+        DoorProcess setup(s);
+        ASSERT_TRUE(setup.waitExit(30000));
+        EXPECT_EQ(setup.exitCode(), c.exitCode) << setup.standardError();
+        const std::string& err = setup.standardError();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_TRUE(err.starts_with(c.said)) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(err.ends_with("\n")) << err;
+    }
 }
 
 }  // namespace

@@ -33,24 +33,35 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // connection is the caller's end, read only when the test says so.
 class TcpCaller {
 public:
-    explicit TcpCaller(int receiveBuffer = 0) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    explicit TcpCaller(int receiveBuffer = 0, int family = AF_INET) {
+        listener_ = socket(family, SOCK_STREAM, 0);
         // Set before the connection exists, so the window stays small.
         if (receiveBuffer) setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(listener_, 1);
-        socklen_t length = sizeof addr;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
-        port_ = ntohs(addr.sin_port);
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (family == AF_INET6) {
+            auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+            v6->sin6_family = AF_INET6;
+            v6->sin6_addr = in6addr_loopback;
+            length = sizeof *v6;
+        } else {
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+            v4->sin_family = AF_INET;
+            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof *v4;
+        }
+        listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&storage), length) == 0 && listen(listener_, 1) == 0;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&storage), &length);
+        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                         : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+        host_ = family == AF_INET6 ? "[::1]" : "127.0.0.1";
     }
+    bool listening() const { return listening_; }
     ~TcpCaller() {
         if (peer_ >= 0) close(peer_);
         close(listener_);
     }
-    std::string setting() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+    std::string setting() const { return "tcp:" + host_ + ":" + std::to_string(port_); }
     // Accepts the door's connection, pumping the door meanwhile.
     bool accept(DoorProcess& door) {
         bool ok = door.waitFor([&] {
@@ -81,6 +92,8 @@ private:
     int listener_ = -1;
     int peer_ = -1;
     int port_ = 0;
+    bool listening_ = false;
+    std::string host_;
     std::string received_;
 };
 
@@ -288,6 +301,28 @@ TEST_P(RemoteLines, HandedOverLineDropsTelnetCommandsAndSendsFFAsItIs) {
     ASSERT_TRUE(door.waitExit(15000));
     EXPECT_EQ(door.exitCode(), 0);
     EXPECT_EQ(dir_.read("VELTOR.dat"), oldList + listPrefix + "Hello\r\n");
+}
+
+// The door connects to a numeric address, IPv4 and IPv6 alike, with no name
+// service (the program is static): the caller there stores a line.
+TEST_P(RemoteLines, TcpLinesToNumericAddressesCarryTheCall) {
+    for (int family : {AF_INET, AF_INET6}) {
+        SCOPED_TRACE(family == AF_INET ? "IPv4" : "IPv6");
+        TcpCaller caller(0, family);
+        if (!caller.listening() && family == AF_INET6) continue;    // no IPv6 loopback here
+        ASSERT_TRUE(caller.listening());
+        dir_.write("VELTOR.dat", oldList);
+        DoorSpec s = spec(CallerLine::none);
+        s.env = {"DOOR_COM1=" + caller.setting(), "DOOR_COM2=none", "DOOR_COM3=none", "DOOR_COM4=none"};
+        DoorProcess door(s);
+        ASSERT_TRUE(caller.accept(door)) << caller.setting();
+        ASSERT_TRUE(caller.receiveUntil(door, "to abort and return to BBS."));
+        caller.send("over tcp\r");
+        ASSERT_TRUE(caller.receiveUntil(door, "ack to Far Hills BBS..."));
+        ASSERT_TRUE(door.waitExit(15000));
+        EXPECT_EQ(door.exitCode(), 0);
+        EXPECT_EQ(dir_.read("VELTOR.dat"), oldList + listPrefix + "over tcp\r\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RemoteLines, testing::Values(Backend::fossil, Backend::internal), backendName);

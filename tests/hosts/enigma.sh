@@ -21,8 +21,9 @@
 # configuration with telnet on a free loopback port and two callers, builds
 # veltor from this tree (build/rel, Release), makes a door directory per
 # entry from demo/, starts the BBS, and calls each entry with a scripted
-# telnet client: header, a typed line, VELTOR.dat and VELTOR.ans, back at the
-# menu. The entries: stdio with DOOR.SYS and with DORINFO1.DEF, socket with
+# telnet client: header, a typed line, VELTOR.dat and VELTOR.ans (written
+# with BULLETIN ANSI, so the line's pipe code is an ANSI colour there), back
+# at the menu. The entries: stdio with DOOR.SYS and with DORINFO1.DEF, socket with
 # DOOR.SYS through env, socket through sh with the door's end line in a
 # file, a fixed header, DOOR32.SYS in both modes, and the door's utf8 option
 # with the entry's encoding utf8. Then a hang-up in the middle of a call in each I/O
@@ -115,7 +116,8 @@ make_door_dir() { # DIR BBSTYPE
     rm -rf "$1"
     mkdir -p "$1"
     cp -r "$top/demo/." "$1/"
-    printf 'BBSTYPE %s\r\nBBSNAME Veltor Test BBS\r\nMAXTIME 60\r\n' "$2" > "$1/VELTOR.CFG"
+    # BULLETIN ANSI: ENiGMA shows art as it is, without reading pipe codes.
+    printf 'BBSTYPE %s\r\nBBSNAME Veltor Test BBS\r\nMAXTIME 60\r\nBULLETIN ANSI\r\n' "$2" > "$1/VELTOR.CFG"
     : > "$1/DATA/VELTOR.dat"
     rm -f "$1/DATA/VELTOR.ans"
 }
@@ -198,6 +200,14 @@ probe_json() { # key menu droptype io mode
 spec_doors+="$(probe_json P1 probeStdio DOOR32 stdio done),"
 spec_doors+="$(probe_json P2 probeSocket DOOR socket done),"
 spec_doors+="$(probe_json P5 probeDoor32Socket DOOR32 socket done),"
+# The door's last words, which must stand two seconds before ENiGMA clears
+# the screen: an error (stdio, no /P, so no drop file is found) and the
+# inactivity line (socket mode, INACTIVITY 2).
+make_door_dir "$doors/lastwords-error" DOORSYS
+make_door_dir "$doors/lastwords-idle" DOORSYS
+printf 'INACTIVITY 2\r\n' >> "$doors/lastwords-idle/VELTOR.CFG"
+spec_doors+="$(printf '{"key": "L1", "menu": "veltorLastWordsError", "name": "lastwords-error", "dropFileType": "DOOR", "io": "stdio", "cmd": "%s", "args": ["/N{node}"], "cwd": "%s", "env": {"DOOR_LOCAL": "none"}}' "$veltor" "$doors/lastwords-error"),"
+spec_doors+="$(door_json L2 veltorLastWordsIdle lastwords-idle DOOR socket),"
 spec_doors+="$(probe_json P3 probeStdioHangup DORINFO stdio wait),"
 spec_doors+="$(probe_json P4 probeSocketHangup DOOR socket wait)"
 
@@ -272,6 +282,9 @@ call_entry() { # key dir
     fi
     if [ $ok = 1 ] && ! grep -qF "Hello from ENiGMA, entry $dir" "$doors/$dir/DATA/VELTOR.ans" 2>/dev/null; then
         ok=0; why="the line is not in VELTOR.ans"
+    fi
+    if [ $ok = 1 ] && ! grep -qF "$(printf 'entry %s \033[1;31m!\033[0m' "$dir")" "$doors/$dir/DATA/VELTOR.ans"; then
+        ok=0; why="the line's |12 is not an ANSI colour in VELTOR.ans"
     fi
     if [ $ok = 1 ] && [ "$dir" = doorsys-socket-log ]; then
         say "  the door's log: $(tail -1 "$doors/$dir/veltor.log" 2>/dev/null)"
@@ -386,6 +399,17 @@ utf8_caller() { # key dir stored
 utf8_caller 1 doorsys-stdio ""
 # With it, as CP437 (0x82 and 0xAB).
 utf8_caller 7 doorsys-utf8 'Caf\x82 \xab'
+
+last_words() { # key dir text
+    local ok=1 why=""
+    python3 "$here/telnet_caller.py" "$port" "$user" "$password" "$1" x --last-words "$3" \
+        --log "$work/lastwords-$2.log" > "$work/lastwords-$2.txt" 2>&1 ||
+        { ok=0; why="$(tail -1 "$work/lastwords-$2.txt")"; }
+    say "  $(grep 'stood' "$work/lastwords-$2.txt")"
+    result "last words stay ($2)" $ok "$why"
+}
+last_words L1 lastwords-error "ERROR: Can't read system file DOOR.SYS"
+last_words L2 lastwords-idle "Inactive too long, back to BBS"
 
 # The probes: what ENiGMA hands a door.
 for p in "P1 probeStdio" "P2 probeSocket" "P5 probeDoor32Socket"; do

@@ -9,7 +9,10 @@ logs in, waits for the test menu, and types KEY and Enter to start a door.
 Then it waits for the door's header and prompt and types LINE and Enter,
 waits for the door's goodbye and for the menu to come back, and logs off.
 With --hangup it closes the connection at the door's prompt instead and ends
-there. With --probe the door is tests/hosts/enigma_probe.sh: the caller waits
+there. With --last-words TEXT the caller types nothing at all: it waits for
+TEXT (a regular expression: the door's last message, an error or the
+inactivity line) and then for the menu, and fails unless TEXT stood on the
+screen for at least 1.8 s before the BBS took the screen back. With --probe the door is tests/hosts/enigma_probe.sh: the caller waits
 for its "PROBE DONE" (or, with --hangup, hangs up at "PROBE WAITING"). Exits 0 when every step was seen, 1 with the step that failed.
 """
 
@@ -161,6 +164,7 @@ def main():
     ap.add_argument("--header", default="wall of oneliners|your mark|V E L T O R",
                     help="a regular expression the header screen shows "
                     "(default: any of the demo's headers)")
+    ap.add_argument("--last-words")
     ap.add_argument("--log")
     a = ap.parse_args()
     log = open(a.log, "wb") if a.log else None
@@ -194,6 +198,18 @@ def main():
             return
         step(c.wait_for(rb"PROBE DONE", 20), "the probe")
         step(c.wait_for(rb"VELTOR TEST MENU", 20), "the menu again")
+        c.type("G\r")
+        c.wait_for(rb"$^", 3)
+        c.close()
+        return
+    if a.last_words:
+        step(c.wait_for(a.last_words.encode(), 30), "the door's last words")
+        shown = time.monotonic()
+        step(c.wait_for(rb"VELTOR TEST MENU", 20), "the menu again")
+        stood = time.monotonic() - shown
+        print(f"caller: the last words stood {stood * 1000:.0f} ms before the menu came back")
+        if stood < 1.8:
+            sys.exit(1)
         c.type("G\r")
         c.wait_for(rb"$^", 3)
         c.close()

@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "platform/host/hooks.h"
 #include "platform/host/line_backend.h"
+#include "platform/host/signals.h"
 #include "platform/ports.h"
 #include "support/host_fixture.h"
 #include "support/line_settings.h"
@@ -207,7 +209,7 @@ TEST_F(HostLinesTest, OwnTelnetLineAnswersEachRequestOnceAndAHandedOverLineNothi
             peer = keep(sv[1]);
             testSetEnv("DOOR_COM1", "none,telnet");
             portsInit();
-            ASSERT_TRUE(portsHandOverLine(0, sv[0]));
+            ASSERT_TRUE(portsHandOverLine(0, {.handle = sv[0]}));
             ASSERT_TRUE(lineOpen(0)) << lineError(0);
         } else {
             peer = socketLine(",telnet");
@@ -432,7 +434,7 @@ TEST_F(HostLinesTest, LineHandedOverByTheDropFileStripsTelnetInAndSendsFFAsItIs)
         // The setting's line gives way to the descriptor; its options stand.
         testSetEnv("DOOR_COM1", std::string("none") + c.options);
         portsInit();
-        EXPECT_TRUE(portsHandOverLine(0, sv[0])) << c.options;
+        EXPECT_TRUE(portsHandOverLine(0, {.handle = sv[0]})) << c.options;
         EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
         ASSERT_TRUE(lineOpen(0)) << lineError(0);
         writeAll(peer, negotiation);
@@ -440,6 +442,170 @@ TEST_F(HostLinesTest, LineHandedOverByTheDropFileStripsTelnetInAndSendsFFAsItIs)
         send(0, "x\xFFy");
         EXPECT_EQ(readAll(peer), c.sentFF) << c.options;
     }
+}
+
+// A 0xFF with no telnet command byte (240 to 255) after it, on each kind of
+// line: on a handed-over line it is data, with the byte after it; a line
+// whose host took telnet out (Synchronet) keeps every byte; a telnet line
+// takes it for a command. Each sent whole and a byte at a time.
+TEST_F(HostLinesTest, AByteFFThatStartsNoCommandOnEachKindOfLine) {
+    struct Kind {
+        const char* name;
+        const char* setting;   // DOOR_COM1; "" hands over the peer's socket with the setting none
+        const char* options;
+        bool telnetRemoved;
+    };
+    const Kind kinds[] = {
+        {"handed over", "", "", false},          {"handed over, Synchronet", "", "", true},
+        {"handed over, telnet", "", ",telnet", false}, {"handed over, raw", "", ",raw", false},
+        {"handed over, utf8", "", ",utf8", false}, {"own telnet line", "fd", ",telnet", false},
+        {"plain descriptor", "fd", "", false},
+    };
+    struct Case {
+        std::string sent;
+        std::string kept[7];    // in the order of the kinds
+    };
+    const std::string typed = "Hi\xFF\x82\xC3\xA9!";
+    const Case cases[] = {
+        {typed, {typed, typed, "Hi\xC3\xA9!", typed, "Hi??\x82!", "Hi\xC3\xA9!", typed}},
+        {"a\xFF\xFF" "b", {"a\xFF" "b", "a\xFF\xFF" "b", "a\xFF" "b", "a\xFF\xFF" "b", "a?b", "a\xFF" "b", "a\xFF\xFF" "b"}},
+        {"c\xFF\xF1" "d", {"cd", "c\xFF\xF1" "d", "cd", "c\xFF\xF1" "d", "cd", "cd", "c\xFF\xF1" "d"}},
+        {"e\xFF\xFB\x01" "f", {"ef", "e\xFF\xFB\x01" "f", "ef", "e\xFF\xFB\x01" "f", "ef", "ef", "e\xFF\xFB\x01" "f"}},
+        {"\xFF\r\n", {"\xFF\r\n", "\xFF\r\n", "\n", "\xFF\r\n", "?\r\n", "\n", "\xFF\r\n"}},
+    };
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        const Kind& kind = kinds[k];
+        SCOPED_TRACE(kind.name);
+        for (bool byteByByte : {false, true}) {
+            int sv[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+            keep(sv[0]);
+            int peer = keep(sv[1]);
+            if (std::string(kind.setting) == "fd") {
+                testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]) + kind.options);
+                portsInit();
+            } else {
+                testSetEnv("DOOR_COM1", std::string("none") + kind.options);
+                portsInit();
+                ASSERT_TRUE(portsHandOverLine(0, {.handle = sv[0], .telnetRemoved = kind.telnetRemoved}));
+            }
+            ASSERT_TRUE(lineOpen(0)) << lineError(0);
+            readAll(peer, 10);    // a telnet line's opening offer
+            for (const Case& c : cases) {
+                std::string got;
+                if (byteByByte) {
+                    for (char b : c.sent) {
+                        writeAll(peer, std::string(1, b));
+                        got += received(0);
+                    }
+                } else {
+                    writeAll(peer, c.sent);
+                    got = received(0);
+                }
+                EXPECT_EQ(got, c.kept[k]) << testing::PrintToString(c.sent) << (byteByByte ? " a byte at a time" : "");
+            }
+        }
+    }
+}
+
+// The door's own descriptors (its signal pipe, its local terminal: opened
+// close-on-exec, which nothing inherited is) are never a handed-over line:
+// the setting's line stands, as for a descriptor that is not open.
+TEST_F(HostLinesTest, TheDoorsOwnDescriptorsAreNeverHandedOver) {
+    int own[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, own), 0);
+    keep(own[0]);
+    keep(own[1]);
+    for (int handle : {own[0], hostSignalWakeFd(), 999}) {
+        if (handle < 0) continue;
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        keep(sv[0]);
+        int peer = keep(sv[1]);
+        testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]));
+        portsInit();
+        EXPECT_FALSE(portsHandOverLine(0, {.handle = handle})) << handle;
+        EXPECT_EQ(portsHandOverRefusal(0), "") << handle;
+        EXPECT_FALSE(hostFdIsCallerLine(handle)) << handle;
+        ASSERT_TRUE(lineOpen(0)) << lineError(0);
+        writeAll(peer, "key");
+        EXPECT_EQ(received(0), "key") << handle;
+    }
+}
+
+// With comm type 0 the caller is on standard input and output. Where those
+// are no caller's line (/dev/null, a file: WWIV's socket mode), a connected
+// socket named on line 2 is taken instead; where they are a line, it is
+// left alone. A file on standard output and error is never the caller's
+// line, so the end line goes there.
+TEST_F(HostLinesTest, StandardInputAndOutputShapesUnderCommTypeZero) {
+    int socketEnds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socketEnds), 0);
+    int named = keep(socketEnds[0]);
+    keep(socketEnds[1]);
+    int stdioEnds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, stdioEnds), 0);
+    int stdioSocket = keep(stdioEnds[0]);
+    keep(stdioEnds[1]);
+    int null = keep(::open("/dev/null", O_RDWR));
+    std::string logName = testing::TempDir() + "veltor-wwivd.log";
+    int log = keep(::open(logName.c_str(), O_RDWR | O_CREAT | O_APPEND, 0600));
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    keep(pipeEnds[0]);
+    keep(pipeEnds[1]);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    keep(master);
+    keep(slave);
+    struct Case {
+        const char* what;
+        int in, out, handle;
+        const char* setting;
+        bool taken;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"WWIV's socket mode", null, log, named, "", true, ""},
+        {"a file on standard input", log, log, named, "", true, ""},
+        {"socket mode, no socket", null, log, -1, "", false,
+         "standard input is a device that is no terminal (/dev/null)"},
+        {"socket mode, a file on line 2", null, log, log, "", false,
+         "standard input is a device that is no terminal (/dev/null)"},
+        {"a socket on stdio (WWIV's stray socket)", stdioSocket, stdioSocket, named, "", false, ""},
+        {"a pty on stdio", slave, slave, named, "", false, ""},
+        {"pipes on stdio", pipeEnds[0], pipeEnds[1], named, "", false, ""},
+        {"a setting names the line", null, log, named, "none", false, ""},
+    };
+    struct Outcome {
+        bool taken;
+        std::string refusal;
+        bool stderrIsCallerLine;
+    };
+    std::vector<Outcome> outcomes;
+    int savedIn = dup(0), savedOut = dup(1), savedErr = dup(2);
+    for (const Case& c : cases) {
+        dup2(c.in, 0);
+        dup2(c.out, 1);
+        dup2(c.out, 2);
+        testSetEnv("DOOR_COM1", c.setting);
+        portsInit();
+        bool taken = portsHandOverLine(0, {.handle = c.handle, .inPlaceOfStdio = true});
+        outcomes.push_back({taken, portsHandOverRefusal(0), hostFdIsCallerLine(2)});
+    }
+    dup2(savedIn, 0);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    for (int fd : {savedIn, savedOut, savedErr}) close(fd);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(outcomes[i].taken, c.taken) << c.what;
+        EXPECT_EQ(outcomes[i].refusal, c.refusal) << c.what;
+        if (c.out == log) {
+            EXPECT_FALSE(outcomes[i].stderrIsCallerLine) << c.what << ": a file is no line";
+        }
+    }
+    std::remove(logName.c_str());
 }
 
 TEST_F(HostLinesTest, HandleThatIsNoOpenDescriptorLeavesTheSettingsLineStillHandedOver) {
@@ -450,7 +616,7 @@ TEST_F(HostLinesTest, HandleThatIsNoOpenDescriptorLeavesTheSettingsLineStillHand
         int peer = keep(sv[1]);
         testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]));
         portsInit();
-        EXPECT_FALSE(portsHandOverLine(0, handle)) << handle;
+        EXPECT_FALSE(portsHandOverLine(0, {.handle = handle})) << handle;
         ASSERT_TRUE(lineOpen(0)) << lineError(0);
         writeAll(peer, "k\xFF\xFD\x03" "ey");
         EXPECT_EQ(received(0), "key") << handle;
@@ -458,7 +624,7 @@ TEST_F(HostLinesTest, HandleThatIsNoOpenDescriptorLeavesTheSettingsLineStillHand
         EXPECT_EQ(readAll(peer), "\xFF") << handle;
     }
     // Too late once the port has been opened.
-    EXPECT_FALSE(portsHandOverLine(0, 0));
+    EXPECT_FALSE(portsHandOverLine(0, {.handle = 0}));
 }
 
 TEST_F(HostLinesTest, HandedOverLineLeavesStandardDescriptorsToTheLocalScreen) {
@@ -469,7 +635,7 @@ TEST_F(HostLinesTest, HandedOverLineLeavesStandardDescriptorsToTheLocalScreen) {
     for (const char* name : {"DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "");
     portsInit();
     EXPECT_TRUE(hostFdIsCallerLine(0));
-    portsHandOverLine(0, sv[0]);
+    portsHandOverLine(0, {.handle = sv[0]});
     EXPECT_FALSE(hostFdIsCallerLine(0));
     EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
 }

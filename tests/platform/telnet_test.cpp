@@ -56,6 +56,30 @@ TEST(TelnetInputFilter, TakesCommandsOutWholeWhereverTheReadsSplitThem) {
     }
 }
 
+// On a handed-over line an IAC before a byte below 240 (no command) is data.
+const Case loneIacCases[] = {
+    {"Hi\xFF\x82\xC3\xA9!", "Hi\xFF\x82\xC3\xA9!"},
+    {"\xFF\r\0x"s, "\xFF\rx"},                                  // and the CR after it still ends a line
+    {"\xFF\xFF\xFF\x41", "\xFF\xFF\x41"},                       // IAC IAC, then a lone IAC
+    {"a\xFF\xFB\x01" "b\xFF\xF1" "c\xFF\xFA\x18\x00x\xFF\xF0" "d"s, "abcd"},  // commands still go
+};
+
+TEST(TelnetInputFilter, ALoneIacIsDataWhereTheLineSaysSo) {
+    for (const Case& c : loneIacCases) {
+        for (std::size_t at = 0; at <= c.in.size(); ++at) {
+            TelnetInput state;
+            state.loneIacIsData = true;
+            std::string got = filter(state, c.in.substr(0, at));
+            // An IAC held from the first part may come out as one byte more.
+            std::string rest = c.in.substr(at);
+            std::string out(rest.size() + 1, '\0');
+            out.resize(telnetFilterInput(state, reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size(),
+                                         reinterpret_cast<std::uint8_t*>(out.data())));
+            EXPECT_EQ(got + out, c.out) << testing::PrintToString(c.in) << " split at " << at;
+        }
+    }
+}
+
 TEST(TelnetInputFilter, FiltersInPlace) {
     std::string bytes = "k\xFF\xFB\x01" "e\xFF\xFF" "y";
     auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());

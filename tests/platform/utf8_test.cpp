@@ -38,6 +38,9 @@ const Case decodeCases[] = {
     {"\xC3" "a", "?a"},                                       // cut short by ASCII
     {"\xE2\x96" "\xC3\xA9", "?\x82"},                         // cut short by another character
     {"\xC0\xAF\xE0\x80\xAF", "???"},                          // overlong forms
+    // Overlong forms of characters above U+007F that code page 437 has:
+    // é in three and in four bytes, π in three, █ in four.
+    {"\xE0\x83\xA9\xF0\x80\x83\xA9\xE0\x8F\x80\xF0\x82\x96\x88", "????"},
     {"\xED\xA0\x80", "?"},                                    // a surrogate
     {"\xF4\x90\x80\x80", "?"},                                // above U+10FFFF
     {"\xFE\xFF\xF8", "???"},                                  // bytes UTF-8 never uses

@@ -160,6 +160,23 @@ void DoorProcess::start() {
         stderrOpen_ = true;
     }
 
+    if (!spec_.outputFile.empty()) {
+        int output = open(spec_.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (output < 0) throw std::runtime_error("DoorProcess: can't open " + spec_.outputFile);
+        if (stdoutRead_ >= 0) {
+            closeFd(stdoutRead_);
+            close(childOut);
+            stdoutOpen_ = false;
+        }
+        if (stderrRead_ >= 0) {
+            closeFd(stderrRead_);
+            closeFd(stderrWrite);
+            stderrOpen_ = false;
+        }
+        childIn = devNull;
+        childOut = childErr = output;
+    }
+
     int callerRemote = -1;
     switch (spec_.caller) {
     case CallerLine::none:

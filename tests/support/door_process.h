@@ -52,6 +52,9 @@ struct DoorSpec {
     // A socket inherited as fd `strayFd` that nothing names (a host's own
     // socket, which the program must leave alone); -1: none.
     int strayFd = -1;
+    // Standard input /dev/null, standard output and error both appended to
+    // this file (a host's log), as WWIV's socket modes start a door.
+    std::string outputFile;
     // Standard error on the caller's line too (a stdio caller), as hosts
     // that start a door on a pty of their own do.
     bool stderrOnCallerLine = false;

@@ -11,7 +11,7 @@ void readCallinfoBbs() {
 
     splitNameInto(file.line(1), doorInfo.userFirstName, doorInfo.userLastName);
     doorInfo.securityLevel = numberWord(file.line(4));
-    doorInfo.timeLeft = numberInteger(file.line(5));
+    doorInfo.timeLeft = minutesWithinMaxTime(numberHeld(file.line(5)));
     bool ansi = upperCase(file.line(6)) == "COLOR";
     doorInfo.graphicsMode = ansi ? 3 : 1;
     doorInfo.ansiMode = ansi;

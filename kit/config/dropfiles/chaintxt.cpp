@@ -11,10 +11,7 @@ namespace {
 // write whole seconds ("3540"). The seconds are the number before the
 // decimal point, or the whole number when there is none.
 std::int16_t minutesOf(std::string_view seconds) {
-    while (!seconds.empty() && seconds.front() == ' ') seconds.remove_prefix(1);
-    std::size_t point = seconds.find('.');
-    if (point != std::string_view::npos) seconds = seconds.substr(0, point);
-    return static_cast<std::int16_t>(numberWord(seconds) / 60u);
+    return minutesWithinMaxTime(numberWholePart(seconds) / 60);
 }
 
 }  // namespace

@@ -22,6 +22,6 @@ void readDoorSys() {
     doorInfo.baudRate = numberWord(file.line(5));
     splitFullName(file.line(10));
     doorInfo.securityLevel = numberWord(file.line(15));
-    doorInfo.timeLeft = numberInteger(file.line(19));
+    doorInfo.timeLeft = minutesWithinMaxTime(numberHeld(file.line(19)));
     doorInfo.graphicsMode = file.line(20) == "GR" ? 3 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/config/dropfile.h"
 #include "kit/config/dropfiles/droplines.h"
 #include "kit/config/numbers.h"
 #include "kit/core/doorinfo.h"
@@ -49,7 +50,7 @@ void readDorinfo() {
     doorInfo.userLastName = file.line(8);
     doorInfo.graphicsMode = static_cast<std::uint8_t>(numberByte(trimBlanks(file.line(10))) + 1 + (doorInfo.color1 ? 1 : 0));
     doorInfo.securityLevel = numberWord(trimBlanks(file.line(11)));
-    doorInfo.timeLeft = numberInteger(trimBlanks(file.line(12)));
+    doorInfo.timeLeft = minutesWithinMaxTime(numberHeld(trimBlanks(file.line(12))));
 
     doorInfo.userFirstName = upperCase(doorInfo.userFirstName);
     doorInfo.userLastName = upperCase(doorInfo.userLastName);

@@ -18,6 +18,8 @@ DropLines readDropLines(std::string_view fileName, std::string_view errorMessage
     if (lineFileOpen(file, dropFilePathFor(fileName)) != 0) dropFileError(errorMessage);
     DropLines result;
     for (int i = 0; i < count && !file.ended; ++i) result.lines.push_back(lineFileRead(file));
+    // What the end of the file gives after the last line end is no line.
+    if (file.ended && !result.lines.empty() && result.lines.back().empty()) result.lines.pop_back();
     lineFileClose(file);
     return result;
 }

@@ -11,6 +11,8 @@ class DropLines {
 public:
     // Line n, 1-based; a line the file did not have reads as empty.
     std::string_view line(int n) const;
+    // The lines the file has (up to the count asked for): an empty file has
+    // none, and "2\r\n" one.
     std::vector<String> lines;
 };
 

@@ -14,7 +14,7 @@ void readInfoBbs() {
     doorInfo.comPort = numberByte(file.line(3));
     doorInfo.securityLevel = numberWord(file.line(4));
     doorInfo.localMode = upperCase(file.line(5)) == "TRUE";
-    doorInfo.timeLeft = numberInteger(file.line(7));
+    doorInfo.timeLeft = minutesWithinMaxTime(numberHeld(file.line(7)));
     bool ansi = file.line(8) == "TRUE";
     doorInfo.graphicsMode = ansi ? 3 : 1;
     doorInfo.ansiMode = ansi;

@@ -1,5 +1,6 @@
 #include "kit/config/dropfiles/jumper.h"
 
+#include "kit/config/dropfile.h"
 #include "kit/config/dropfiles/droplines.h"
 #include "kit/config/numbers.h"
 #include "kit/core/doorinfo.h"
@@ -11,7 +12,7 @@ void readJumperDat() {
 
     doorInfo.userFirstName = file.line(5);
     doorInfo.userLastName = file.line(6);
-    doorInfo.timeLeft = numberInteger(file.line(8));
+    doorInfo.timeLeft = minutesWithinMaxTime(numberHeld(file.line(8)));
     doorInfo.comPort = numberByte(file.line(9));
     doorInfo.baudRate = numberWord(file.line(10));
     if (doorInfo.comPort == 0 || doorInfo.baudRate == 0) doorInfo.localMode = true;

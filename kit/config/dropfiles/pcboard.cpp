@@ -76,7 +76,7 @@ void readPcboard12() {
     double minutes = std::round((allowed - (used - start)) / 60.0);
     if (!(minutes > 0)) minutes = 0;
     if (minutes > 255) minutes = 255;
-    doorInfo.timeLeft = static_cast<std::int16_t>(minutes);
+    doorInfo.timeLeft = minutesWithinMaxTime(static_cast<std::int64_t>(minutes));
 
     doorInfo.userFirstName = upperCase(doorInfo.userFirstName);
     doorInfo.userLastName = upperCase(doorInfo.userLastName);
@@ -99,7 +99,8 @@ void readPcboard14() {
     if (doorInfo.baudRate == 0) doorInfo.comPort = 0;
 
     doorInfo.graphicsMode = record.bytes[11] == 'Y' ? 3 : 1;
-    doorInfo.timeLeft = static_cast<std::int16_t>(record.bytes[109] | (record.bytes[110] << 8));
+    // An unsigned word: cut to maxTime before it is narrowed.
+    doorInfo.timeLeft = minutesWithinMaxTime(record.bytes[109] | (record.bytes[110] << 8));
 
     trimField(doorInfo.userFirstName);
     trimField(doorInfo.userLastName);

@@ -13,7 +13,7 @@ void readSfdoorsDat() {
     doorInfo.baudRate = numberWord(file.line(5));
     doorInfo.comPort = numberByte(file.line(6));
     doorInfo.localMode = doorInfo.baudRate == 0 || doorInfo.comPort == 0;
-    doorInfo.timeLeft = numberInteger(file.line(7));
+    doorInfo.timeLeft = minutesWithinMaxTime(numberHeld(file.line(7)));
     doorInfo.graphicsMode = upperCase(file.line(10)) == "TRUE" ? 3 : 1;
     doorInfo.securityLevel = numberWord(file.line(11));
 }

@@ -185,7 +185,7 @@ TEST_F(DropFileStep, ConfiguredPortsOfARemoteCall) {
         {"BBSTYPE PCB12\r\nCOMPORT 2\r\n", "PCBOARD.SYS", pcb12Local, 0},
         // DOOR32.SYS names no port: COM1, or FORCECOM's; COMPORT does not count.
         {"BBSTYPE DOOR32\r\nCOMPORT 2\r\n", "DOOR32.SYS", "2\r\n-1\r\n", 1},
-        {"BBSTYPE DOOR32\r\nFORCECOM 4\r\n", "DOOR32.SYS", "0\r\n-1\r\n", 4},
+        {"BBSTYPE DOOR32\r\nFORCECOM 4\r\n", "DOOR32.SYS", "1\r\n-1\r\n", 4},
     };
     for (const Case& c : cases) {
         writeFile(c.fileName, c.file);

@@ -1,8 +1,11 @@
 // The nine drop-file readers, on files as the BBS packages write them and on
 // the odd lines each layout can hold.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,7 +25,10 @@
 #include "kit/config/dropfiles/jumper.h"
 #include "kit/config/dropfiles/pcboard.h"
 #include "kit/config/dropfiles/sfdoors.h"
+#include "kit/core/endreason.h"
 #include "kit/core/output.h"
+#include "platform/host/hooks.h"
+#include "platform/host/lines.h"
 #include "support/line_settings.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
@@ -47,11 +53,30 @@ std::string withLineFeeds(std::string text) {
     return result;
 }
 
+// Descriptors a test opens, closed at its end.
+class ScratchDirectoryFiles {
+public:
+    ~ScratchDirectoryFiles() {
+        for (int fd : fds_) ::close(fd);
+    }
+    int keep(int fd) {
+        fds_.push_back(fd);
+        return fd;
+    }
+
+private:
+    std::vector<int> fds_;
+};
+
 class Reader : public ConfigTest {
 protected:
     void SetUp() override {
         ConfigTest::SetUp();
         doorInfo.maxTime = 999;
+        // DOOR32.SYS looks at the port's line; this test's own standard
+        // input and output are none.
+        testSetEnv("DOOR_COM1", "none");
+        restartLinesFromEnv();
     }
     // Runs a reader as the drop-file step does: from port and speed 0.
     static int read(void (*reader)()) {
@@ -82,6 +107,7 @@ TEST_F(Reader, DoorSysAsPackagesWriteIt) {
     expectDoorSysCaller();
 
     doorInfoClear();
+    doorInfo.maxTime = 999;
     writeFile("DOOR.SYS", withLineFeeds(dataFile("DOOR.SYS")));
     EXPECT_EQ(read(readDoorSys), -1);
     expectDoorSysCaller();
@@ -156,6 +182,7 @@ TEST_F(Reader, Door32AsHostsWriteIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
         doorInfoClear();
+        doorInfo.maxTime = 999;
         configForceComGiven = false;
         writeFile("door32.sys", c.file);
         EXPECT_EQ(read(readDoor32Sys), -1);
@@ -224,6 +251,109 @@ TEST_F(Reader, Door32NodeAndPortFromTheCommandLineAndConfiguration) {
     EXPECT_EQ(doorInfo.nodeNumber, 2) << "/N wins over line 11";
     EXPECT_EQ(doorInfo.comPort, 3);
     configForceComGiven = false;
+}
+
+// A DOOR32.SYS the door can make no call of ends it with an error that says
+// what is wrong, never as a lost carrier.
+TEST_F(Reader, Door32SetUpsWithNoUsableLineEndWithTheirError) {
+    const std::string rest = "38400\r\nMystic\r\n1\r\nAnn Lee\r\nann\r\n10\r\n30\r\n1\r\n1\r\n";
+    struct Case {
+        std::string file;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "DOOR32.SYS is empty"},
+        {"2\r\n", "DOOR32.SYS ends after line 1: line 2 (the caller's descriptor) and the rest are missing"},
+        {"2", "DOOR32.SYS ends after line 1: line 2 (the caller's descriptor) and the rest are missing"},
+        {"3\r\n5\r\n" + rest,
+         "DOOR32.SYS line 1: comm type \"3\" is not 0 (standard input and output), 1 (serial) or 2 (telnet)"},
+        {"-1\r\n5\r\n" + rest,
+         "DOOR32.SYS line 1: comm type \"-1\" is not 0 (standard input and output), 1 (serial) or 2 (telnet)"},
+        {" \r\n5\r\n" + rest,
+         "DOOR32.SYS line 1 is blank: the comm type should be there, 0 (standard input and output), 1 (serial) or 2 "
+         "(telnet)"},
+        {"2\r\nabc\r\n" + rest, "DOOR32.SYS line 2: \"abc\" is not a descriptor number"},
+        {"2\r\n" + std::string("5\0", 2) + "\r\n" + rest, "DOOR32.SYS line 2: \"5\\x00\" is not a descriptor number"},
+        {"1\r\n\r\n" + rest, "DOOR32.SYS line 2 is blank: with comm type 1 it should be the caller's descriptor (-1 "
+                             "for none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 8));
+        writeFile("DOOR32.SYS", c.file);
+        EXPECT_EQ(read(readDoor32Sys), 0);
+        EXPECT_EQ(doorEndReason(), std::string("ERROR: ") + c.error);
+    }
+}
+
+// The descriptor a serial or telnet call names is taken only when it is a
+// connected stream socket or a terminal. Anything else is never read or
+// written: the door ends with an error naming line 2, the descriptor and
+// what it is.
+TEST_F(Reader, Door32DescriptorKinds) {
+    ScratchDirectoryFiles files;
+    int file = files.keep(::open("log.txt", O_RDWR | O_CREAT | O_APPEND, 0600));
+    ASSERT_EQ(::write(file, "log\n", 4), 4);
+    int directory = files.keep(::open(".", O_RDONLY | O_DIRECTORY));
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    files.keep(pipeEnds[0]);
+    files.keep(pipeEnds[1]);
+    int listener = files.keep(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    int unconnected = files.keep(socket(AF_INET, SOCK_STREAM, 0));
+    int datagrams = files.keep(socket(AF_INET, SOCK_DGRAM, 0));
+    int null = files.keep(::open("/dev/null", O_RDWR));
+    int zero = files.keep(::open("/dev/zero", O_RDWR));
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    files.keep(pair[0]);
+    files.keep(pair[1]);
+    int ptyMaster = files.keep(posix_openpt(O_RDWR | O_NOCTTY));
+    ASSERT_GE(ptyMaster, 0);
+    ASSERT_EQ(grantpt(ptyMaster), 0);
+    ASSERT_EQ(unlockpt(ptyMaster), 0);
+    int ptySlave = files.keep(::open(ptsname(ptyMaster), O_RDWR | O_NOCTTY));
+    std::string here = std::filesystem::current_path().string();
+
+    struct Case {
+        const char* what;
+        int fd;
+        std::string error;   // "" when it is taken
+    };
+    const Case cases[] = {
+        {"a regular file", file, "a regular file (" + here + "/log.txt)"},
+        {"a directory", directory, "a directory (" + here + ")"},
+        {"a pipe", pipeEnds[1], "a pipe, which carries bytes one way only"},
+        {"a listening socket", listener, "a listening socket"},
+        {"a socket not connected", unconnected, "a socket that is not connected"},
+        {"a datagram socket", datagrams, "a socket that is no stream (a datagram socket)"},
+        {"/dev/null", null, "a device that is no terminal (/dev/null)"},
+        {"/dev/zero", zero, "a device that is no terminal (/dev/zero)"},
+        {"a socket pair", pair[0], ""},
+        {"a pty", ptySlave, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testSetEnv("DOOR_COM1", "none");
+        restartLinesFromEnv();
+        writeFile("DOOR32.SYS", "2\r\n" + std::to_string(c.fd) + "\r\n38400\r\nBBS\r\n1\r\nAnn Lee\r\nann\r\n10\r\n30\r\n1\r\n1\r\n");
+        int code = read(readDoor32Sys);
+        if (c.error.empty()) {
+            EXPECT_EQ(code, -1);
+            EXPECT_TRUE(lineOpen(0)) << lineError(0);
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(doorEndReason(), "ERROR: DOOR32.SYS line 2: descriptor " + std::to_string(c.fd) + " is " +
+                                           c.error + ", not a caller's line");
+            EXPECT_FALSE(hostFdIsCallerLine(c.fd));
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size("log.txt"), 4u) << "nothing written into the file";
+    EXPECT_EQ(::lseek(file, 0, SEEK_CUR), 4) << "nor read from it";
 }
 
 // --- DORINFOx.DEF -----------------------------------------------------------
@@ -476,7 +606,7 @@ TEST_F(Reader, Pcboard14Fields) {
     }
     writeFile("PCBOARD.SYS", pcboard14('Y', "2400 ", "A", "A B", 0xFFFF, '1'));
     EXPECT_EQ(read(readPcboard14), -1);
-    EXPECT_EQ(doorInfo.timeLeft, -1) << "the 16 bits are copied unchanged";
+    EXPECT_EQ(doorInfo.timeLeft, 999) << "an unsigned word, cut to MAXTIME before it is narrowed";
 }
 
 TEST_F(Reader, AShortPcboardSysIsAReadError) {
@@ -647,6 +777,61 @@ TEST_F(Reader, JumperDat) {
     }
 }
 
+// Large times are cut to MAXTIME before they are narrowed to timeLeft, in
+// every reader: none wraps into a time out. WWIV's DOOR32.SYS and CHAIN.TXT
+// give seconds, "3540.00" as WWIV writes them.
+TEST_F(Reader, LargeTimesAreCutToMaxTimeBeforeTheyAreNarrowed) {
+    struct Kind {
+        const char* name;
+        void (*reader)();
+        const char* fileName;
+        std::string (*file)(const std::string& time);
+    };
+    const Kind kinds[] = {
+        {"DORINFO", readDorinfo, "DORINFO1.DEF", [](const std::string& t) { return textFile(12, {{12, t}}); }},
+        {"DOOR.SYS", readDoorSys, "DOOR.SYS", [](const std::string& t) { return textFile(20, {{19, t}}); }},
+        {"INFO.BBS", readInfoBbs, "INFO.BBS", [](const std::string& t) { return textFile(9, {{7, t}}); }},
+        {"CALLINFO", readCallinfoBbs, "CALLINFO.BBS", [](const std::string& t) { return textFile(31, {{5, t}}); }},
+        {"SFDOORS", readSfdoorsDat, "SFDOORS.DAT", [](const std::string& t) { return textFile(11, {{7, t}}); }},
+        {"JUMPER", readJumperDat, "JUMPER.DAT", [](const std::string& t) { return textFile(16, {{8, t}}); }},
+        {"DOOR32", readDoor32Sys, "DOOR32.SYS",
+         [](const std::string& t) { return textFile(11, {{1, "2"}, {2, "-1"}, {4, "Mystic"}, {9, t}}); }},
+    };
+    const std::pair<const char*, int> minutes[] = {
+        {"40000", 32767}, {"65536", 32767}, {"99999999999", 32767}, {"123456789012345678901234567890", 32767},
+        {"32767", 32767}, {"45", 45}, {"-5", -5},
+    };
+    doorInfo.maxTime = 40000;
+    for (const Kind& kind : kinds) {
+        for (const auto& [text, expected] : minutes) {
+            writeFile(kind.fileName, kind.file(text));
+            EXPECT_EQ(read(kind.reader), -1) << kind.name << " " << text;
+            EXPECT_EQ(doorInfo.timeLeft, expected) << kind.name << " " << text;
+        }
+        doorInfo.maxTime = 999;
+        writeFile(kind.fileName, kind.file("65536"));
+        EXPECT_EQ(read(kind.reader), -1);
+        EXPECT_EQ(doorInfo.timeLeft, 999) << kind.name;
+        doorInfo.maxTime = 40000;
+    }
+    writeFile("PCBOARD.SYS", pcboard14('Y', "2400 ", "A", "A B", 40000, '1'));
+    EXPECT_EQ(read(readPcboard14), -1);
+    EXPECT_EQ(doorInfo.timeLeft, 32767) << "PCBOARD.SYS";
+
+    const std::tuple<const char*, const char*, int> seconds[] = {
+        {"WWIV 5.9", "3932160", 32767}, {"WWIV 5.9", "3540.00", 59}, {"wwiv 5.9", "3540", 59},
+        {"  Wwiv", "3599.99", 59},      {"WWIV", "999999999999999999999.00", 32767},
+    };
+    for (const auto& [host, text, expected] : seconds) {
+        writeFile("DOOR32.SYS", textFile(11, {{1, "2"}, {2, "-1"}, {4, host}, {9, text}}));
+        EXPECT_EQ(read(readDoor32Sys), -1);
+        EXPECT_EQ(doorInfo.timeLeft, expected) << host << " " << text;
+    }
+    writeFile("CHAIN.TXT", textFile(23, {{16, "3932160.00"}}));
+    EXPECT_EQ(read(readChainTxt), -1);
+    EXPECT_EQ(doorInfo.timeLeft, 32767) << "CHAIN.TXT";
+}
+
 // --- All readers ------------------------------------------------------------
 
 struct ReaderKind {
@@ -671,7 +856,7 @@ TEST_F(Reader, EmptyFilesReadAsEmptyLines) {
         {readDorinfo, "DORINFO1.DEF", true, 1}, {readDoorSys, "DOOR.SYS", true, 1},
         {readChainTxt, "CHAIN.TXT", false, 3},  {readInfoBbs, "INFO.BBS", false, 1},
         {readCallinfoBbs, "CALLINFO.BBS", true, 1}, {readSfdoorsDat, "SFDOORS.DAT", true, 1},
-        {readJumperDat, "JUMPER.DAT", true, 1},  {readDoor32Sys, "DOOR32.SYS", false, 1},
+        {readJumperDat, "JUMPER.DAT", true, 1},
     };
     for (const auto& [reader, fileName, local, graphics] : cases) {
         writeFile(fileName, "");
@@ -709,7 +894,9 @@ TEST_F(Reader, AnyBytesAtAll) {
             doorInfo.nodeNumber = 1;   // DOOR32.SYS sets it from its line 11
             writeFile(kind.fileName, bytes);
             int code = read(kind.reader);
-            EXPECT_TRUE(code == -1 || code == 100) << kind.name << " " << code;
+            // DOOR32.SYS names the caller's line: one it can't is an error.
+            bool door32Error = kind.reader == readDoor32Sys && code == 0;
+            EXPECT_TRUE(code == -1 || code == 100 || door32Error) << kind.name << " " << code;
             EXPECT_LE(doorInfo.userFirstName.size(), 30u);
         }
         EXPECT_EQ(readConfig(bytes), -1);

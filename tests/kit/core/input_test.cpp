@@ -582,6 +582,25 @@ TEST_F(RemoteInputTest, ASysopKeyStartsTheSilenceAgain) {
     }
 }
 
+TEST_F(RemoteInputTest, NulBytesAreNoActivity) {
+    // A line that sends only NULs, a flood of them at every wake-up, is as
+    // silent as one that sends nothing.
+    doorInfo.statusLineOn = true;
+    doorInfo.inactivitySeconds = 2;
+    int floods = 0;
+    testOnIdle([this, &floods] {
+        if (elapsed() >= 1000) {
+            ++floods;
+            callerTypes(std::string(3000, '\0'));
+        }
+    });
+    String text;
+    EXPECT_EQ(readLine(text), 0);
+    EXPECT_GT(floods, 0);
+    EXPECT_EQ(elapsed(), 2000);
+    EXPECT_NE(callerReceives().find("*** Inactive too long"), std::string::npos);
+}
+
 TEST_F(RemoteInputTest, NoLimitWhenOffOrForALocalCall) {
     const std::int64_t tenMinutes = 10 * 60 * 1000;
     // Off: the caller types after ten minutes of silence.
