@@ -141,6 +141,17 @@ std::uint8_t portIn(std::uint16_t port) {
     return value;
 }
 
+void portOutBlock(std::uint16_t port, const std::uint8_t* data, std::size_t count) {
+    int index = 0, reg = 0;
+    if (uart8250Decode(port, index, reg)) {
+        uart8250WriteBlock(index, reg, data, count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) portOut(port, data[i]);
+        return;
+    }
+    if (interruptFlag) boundary();
+}
+
 void portOut(std::uint16_t port, std::uint8_t value) {
     int index = 0, reg = 0;
     if (port == picCommandPort || port == picMaskPort) {
@@ -194,6 +205,15 @@ std::uint32_t portsInputCount() {
 std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySegmentOf(block, size); }
 
 Registers& interruptRegisters() { return *currentRegisters; }
+
+void portsReleaseIdle() {
+    // Once per burst of output: the heap is trimmed when a line or a model
+    // had something to give back.
+    bool released = fossilDriverReleaseIdle();
+    released = uart8250ReleaseIdle() || released;
+    released = linesReleaseIdle() || released;
+    if (released) hostTrimHeap();
+}
 
 void platformIdlePoint() {
     if (linesAnyOpen() && !linesBusy()) {

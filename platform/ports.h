@@ -23,6 +23,9 @@ bool interruptsEnabled();
 
 std::uint8_t portIn(std::uint16_t port);
 void portOut(std::uint16_t port, std::uint8_t value);
+// The bytes written to one port in turn, as a string output (REP OUTSB) does:
+// a FIFO filled at once.
+void portOutBlock(std::uint16_t port, const std::uint8_t* data, std::size_t count);
 
 // Calls software interrupt `vector` with the register record, read back after.
 void intr(int vector, Registers& regs);
@@ -41,6 +44,10 @@ std::uint16_t segmentOf(std::uint8_t* block, std::size_t size);
 // anything at all while interrupt 14h is not the resident driver. A look for
 // input that found nothing stands while the count has not moved.
 std::uint32_t portsInputCount();
+
+// Before an idle wait: the queues of the device models and the buffers of
+// the lines that hold nothing are given back to the system.
+void portsReleaseIdle();
 
 // Lets pending interrupts run (the kit's spin loops call it on each turn).
 void platformIdlePoint();
