@@ -17,7 +17,9 @@
 //          input read) and interrupts delivered; true when input came or a
 //          model holds some.
 //   Any true, or a local key, and an idle wait only polls.
-// The idle wait (hostPollInput, Linux's wait): the before-wait hooks, then
+// The idle wait (platformWaitForInput, then hostPollInput, Linux's wait):
+//   the empty buffers of the lines and the models given back
+//   (portsReleaseIdle, ports.cpp), the before-wait hooks, then
 //   poll() on the watched descriptors (the lines, the sysop's terminal) and
 //   the signal pipe, then a boundary.
 // The idle point of a spin loop (platformIdlePoint, ports.cpp): the lines
