@@ -14,10 +14,19 @@
 
 namespace {
 
-std::string withFtnNotes(std::string_view reason) {
+// The reason with what the FTN side has to say after it, both as the line
+// reads alone and behind a signal.
+struct ReasonWithNotes {
+    std::string text, afterSignal;
+};
+
+ReasonWithNotes withFtnNotes(const EndReason& reason) {
     std::string notes = ftnNotes();
-    return notes.empty() ? std::string(reason) : std::string(reason) + "; " + notes;
+    std::string tail = notes.empty() ? "" : "; " + notes;
+    return {std::string(reason.text) + tail, std::string(reason.afterSignal) + tail};
 }
+
+void doorSetEndReason(const ReasonWithNotes& reason) { ::doorSetEndReason(reason.text, reason.afterSignal); }
 
 }  // namespace
 
@@ -71,10 +80,10 @@ void onelinerMain() {
 
     if (newOneliner.empty()) {
         pipeWriteLine("|04A|12borted|04!");
-        doorSetEndReason(withFtnNotes("aborted"));
+        doorSetEndReason(withFtnNotes(endAborted));
     } else {
         storeAndPublish(newOneliner);
-        doorSetEndReason(withFtnNotes("stored a oneliner"));
+        doorSetEndReason(withFtnNotes(endStored));
     }
 
     writeLine("");

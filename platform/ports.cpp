@@ -263,3 +263,9 @@ bool portsHandOverLine(int port, const PortHandOver& handOver) {
 }
 
 std::string portsHandOverRefusal(int port) { return lineHandOverRefusal(port); }
+
+std::string portsLineProblem(int port) { return lineError(port); }
+
+void portsAddOutputWaitCheck(void (*check)(std::int64_t stalledMs)) { hostAddOutputWaitHook(check); }
+
+void portsAbandonOutput() { linesAbandonOutput(); }

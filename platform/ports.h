@@ -74,3 +74,17 @@ bool portsHandOverLine(int port, const PortHandOver& handOver);
 // error ("descriptor 7 is a regular file (/srv/bbs/log)"); "" when nothing
 // is wrong.
 std::string portsHandOverRefusal(int port);
+
+// While a caller does not take the output sent to its port (the program not
+// ending): `check` runs on every pass of the wait, at least every quarter
+// second, with how many milliseconds the caller has taken nothing and sent
+// nothing. It may end the program, as an end signal may there.
+void portsAddOutputWaitCheck(void (*check)(std::int64_t stalledMs));
+// Output that the callers have not taken is given up, and no output from
+// now on waits for them: for an end that must not wait on a caller.
+void portsAbandonOutput();
+
+// Why a port (0 is COM1) that was asked for has no line, for the sysop: a
+// fault in its DOOR_COMn setting, or what stopped the line from opening;
+// "" when it has one, or when nothing was said about it.
+std::string portsLineProblem(int port);

@@ -33,6 +33,8 @@
 // found nothing stands until something has come.
 #pragma once
 
+#include <cstdint>
+
 // Boundary hooks: moving bytes between host lines and device models,
 // delivering interrupts, reading the sysop's keyboard. Run in the order
 // added; then the signal hooks run, outside them.
@@ -52,6 +54,13 @@ void hostKeyChecksRestart();
 // now: a caller that knows that nothing else runs meanwhile makes that many
 // checks at once, and its next check is the one that looks.
 int hostKeyChecksPass();
+
+// Output-wait hooks: while a line waits for its peer to take output (the
+// program not ending), run on every pass of the wait, at least every quarter
+// second, with how long the peer has taken nothing and sent nothing. Like the
+// signal hooks they may end the program. Run in the order added.
+void hostAddOutputWaitHook(void (*hook)(std::int64_t stalledMs));
+void hostRunOutputWaitHooks(std::int64_t stalledMs);
 
 // Restore hooks: put a terminal back in its normal mode, give descriptors
 // their flags back and the like. They run on every way out, a crash
