@@ -17,9 +17,27 @@
 
 namespace {
 
-std::string withFtnNotes(std::string_view reason) {
+// The reason with what the FTN side has to say after it, both as the line
+// reads alone and behind a signal.
+struct ReasonWithNotes {
+    std::string text, afterSignal;
+};
+
+ReasonWithNotes withFtnNotes(const EndReason& reason) {
     std::string notes = ftnNotes();
-    return notes.empty() ? std::string(reason) : std::string(reason) + "; " + notes;
+    std::string tail = notes.empty() ? "" : "; " + notes;
+    // A log that could not be written never stops a store; the BBS's log
+    // hears of it once, in the end line.
+    if (wallLogFailed) tail += "; VELTOR.log not written: " + runErrorText(wallLogError);
+    return {std::string(reason.text) + tail, std::string(reason.afterSignal) + tail};
+}
+
+void doorSetEndReason(const ReasonWithNotes& reason) { ::doorSetEndReason(reason.text, reason.afterSignal); }
+
+ReasonWithNotes refusedWithNotes(const std::string& why) {
+    std::string text = "refused a oneliner (" + why + ")";
+    std::string afterSignal = "a oneliner was refused (" + why + ")";
+    return withFtnNotes(EndReason{text, afterSignal});
 }
 
 // Each takes its own keywords and leaves the others alone.
@@ -29,11 +47,6 @@ void doorKeywords() {
 }
 
 [[noreturn]] void goodbye() {
-    // A log that could not be written never stops a store; the BBS's log
-    // hears of it once, in the end line.
-    if (wallLogFailed) {
-        doorSetEndReason(doorEndReason() + "; VELTOR.log not written: " + runErrorText(wallLogError));
-    }
     writeLine("");
     writeLine("");
     pipeWrite("|15B|09ack to " + doorInfo.bbsName.str() + "...");
@@ -88,7 +101,7 @@ void onelinerMain() {
     if (!early.reason.empty()) {
         wallLogRefusal(early.reason);
         pipeWriteLine(early.message);
-        doorSetEndReason(withFtnNotes("refused a oneliner (" + early.reason + ")"));
+        doorSetEndReason(refusedWithNotes(early.reason));
         goodbye();
     }
 
@@ -109,15 +122,15 @@ void onelinerMain() {
 
     if (newOneliner.empty()) {
         pipeWriteLine("|04A|12borted|04!");
-        doorSetEndReason(withFtnNotes("aborted"));
+        doorSetEndReason(withFtnNotes(endAborted));
     } else {
         WallRefusal refusal = storeAndPublish(newOneliner);
         if (!refusal.reason.empty()) {
             writeLine("");
             pipeWriteLine(refusal.message);
-            doorSetEndReason(withFtnNotes("refused a oneliner (" + refusal.reason + ")"));
+            doorSetEndReason(refusedWithNotes(refusal.reason));
         } else {
-            doorSetEndReason(withFtnNotes("stored a oneliner"));
+            doorSetEndReason(withFtnNotes(endStored));
         }
     }
     goodbye();

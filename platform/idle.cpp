@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/host/host.h"
-#include "platform/ports.h"
 
 namespace {
 long wakeups = 0;
@@ -11,9 +10,6 @@ long wakeups = 0;
 
 void platformWaitForInput(int maxMs) {
     ++wakeups;
-    // A wait for input is where a door spends most of a call: what was
-    // kept for bursts of output need not stay resident meanwhile.
-    portsReleaseIdle();
     hostWaitForInput(maxMs);
 }
 

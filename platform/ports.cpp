@@ -92,6 +92,17 @@ inline void boundary() {
     if (uart8250MayRequest()) deliverInterrupts();
 }
 
+// A wait is where a door spends most of a call: what was kept for a burst
+// of output need not stay resident meanwhile.
+void releaseIdle() {
+    // Once per burst of output: the heap is trimmed when a line or a model
+    // had something to give back.
+    bool released = fossilDriverReleaseIdle();
+    released = uart8250ReleaseIdle() || released;
+    released = linesReleaseIdle() || released;
+    if (released) hostTrimHeap();
+}
+
 // Before any wait: output out, so the caller sees it during a delay rather
 // than after, and input in; true when the program has input to look at.
 bool beforeWait() {
@@ -100,6 +111,7 @@ bool beforeWait() {
     deliverInterrupts();
     bool ready = inputArrived || fossilDriverInputWaiting();
     inputArrived = false;
+    releaseIdle();
     return ready;
 }
 
@@ -206,14 +218,6 @@ std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySe
 
 Registers& interruptRegisters() { return *currentRegisters; }
 
-void portsReleaseIdle() {
-    // Once per burst of output: the heap is trimmed when a line or a model
-    // had something to give back.
-    bool released = fossilDriverReleaseIdle();
-    released = uart8250ReleaseIdle() || released;
-    released = linesReleaseIdle() || released;
-    if (released) hostTrimHeap();
-}
 
 void platformIdlePoint() {
     if (linesAnyOpen() && !linesBusy()) {
@@ -261,3 +265,9 @@ bool portsHandOverLine(int port, const PortHandOver& handOver) {
 std::string portsHandOverRefusal(int port) { return lineHandOverRefusal(port); }
 
 void portsLineSpeaksUtf8(int port) { lineSpeaksUtf8(port); }
+
+std::string portsLineProblem(int port) { return lineError(port); }
+
+void portsAddOutputWaitCheck(void (*check)(std::int64_t stalledMs)) { hostAddOutputWaitHook(check); }
+
+void portsAbandonOutput() { linesAbandonOutput(); }

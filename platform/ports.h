@@ -45,10 +45,6 @@ std::uint16_t segmentOf(std::uint8_t* block, std::size_t size);
 // input that found nothing stands while the count has not moved.
 std::uint32_t portsInputCount();
 
-// Before an idle wait: the queues of the device models and the buffers of
-// the lines that hold nothing are given back to the system.
-void portsReleaseIdle();
-
 // Lets pending interrupts run (the kit's spin loops call it on each turn).
 void platformIdlePoint();
 
@@ -81,3 +77,17 @@ std::string portsHandOverRefusal(int port);
 // A drop file says the caller's terminal speaks UTF-8: the port's line
 // takes the ",utf8" option, whatever its setting says.
 void portsLineSpeaksUtf8(int port);
+
+// While a caller does not take the output sent to its port (the program not
+// ending): `check` runs on every pass of the wait, at least every quarter
+// second, with how many milliseconds the caller has taken nothing and sent
+// nothing. It may end the program, as an end signal may there.
+void portsAddOutputWaitCheck(void (*check)(std::int64_t stalledMs));
+// Output that the callers have not taken is given up, and no output from
+// now on waits for them: for an end that must not wait on a caller.
+void portsAbandonOutput();
+
+// Why a port (0 is COM1) that was asked for has no line, for the sysop: a
+// fault in its DOOR_COMn setting, or what stopped the line from opening;
+// "" when it has one, or when nothing was said about it.
+std::string portsLineProblem(int port);

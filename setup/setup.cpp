@@ -1,5 +1,6 @@
 #include "setup/setup.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/host/cp437.h"
@@ -130,6 +131,7 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
     SetupOptions& options = result.options;
     bool directoryGiven = false;
     bool optionsEnded = false;
+    std::vector<std::string_view> given;   // the options seen so far
     auto fail = [&result](std::string message) {
         result.error = std::move(message);
         return result;
@@ -156,6 +158,10 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
                 if (isOption(arg, known, inlineValue, hasInline)) name = known;
             }
             if (name.empty()) return fail("unknown option " + std::string(arg));
+            // The last of two would win without a word, and the sysop meant one of them.
+            if (std::find(given.begin(), given.end(), name) != given.end())
+                return fail(std::string(name) + " is given twice");
+            given.push_back(name);
             std::string_view value = inlineValue;
             if (!hasInline) {
                 if (i + 1 >= args.size()) return fail(std::string(name) + " needs a value");
@@ -196,6 +202,11 @@ SetupParse setupParseArgs(const std::vector<std::string>& args) {
         }
         if (directoryGiven) return fail("one directory only (\"" + options.directory + "\" and \"" + std::string(arg) + "\")");
         if (arg.empty()) return fail("the directory is an empty name");
+        // A line end in the name would split the lines this program prints
+        // (and the BBS's settings copied from them).
+        for (char c : arg)
+            if (static_cast<unsigned char>(c) < 32 || c == 127)
+                return fail("the directory's name holds a control character (a tab or a line end, say)");
         options.directory = arg;
         directoryGiven = true;
     }

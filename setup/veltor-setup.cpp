@@ -6,9 +6,13 @@
 // any case of its name, as the door finds it) is kept as it is, and so is
 // anything at a name that is not a plain file: files are only ever created,
 // never opened for writing once they exist, and never through a symbolic
-// link. It ends by printing what to enter on the BBS.
+// link at any level below DIR: each directory is opened without following
+// one, and made or filled relative to its parent's descriptor. Nothing but
+// a plain file is read, and whatever would stop the set-up is found before
+// anything is made. It ends by printing what to enter on the BBS.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +176,45 @@ std::optional<std::string> entryNamedNoCase(int directory, std::string_view name
     return found;
 }
 
+const char* kindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a plain file";
+}
+
+// What an entry that is kept is, for the sysop, when it is not a plain file
+// ("" when it is one): a link and where it leads, a directory, a pipe.
+// `readable` tells whether the door could use it (as a file, or as a
+// directory when `directory` is what it takes).
+std::string whatEntryIs(int directory, const std::string& name, bool& readable, bool wantDirectory = false) {
+    readable = true;
+    struct stat own {};
+    if (::fstatat(directory, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    auto wanted = [wantDirectory](mode_t mode) { return wantDirectory ? S_ISDIR(mode) : S_ISREG(mode); };
+    if (!S_ISLNK(own.st_mode)) {
+        if (wanted(own.st_mode)) return {};
+        readable = false;
+        return kindOfFile(own.st_mode);
+    }
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = ::readlinkat(directory, name.c_str(), target.data(), target.size());
+    target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    std::string what = "a symbolic link to " + target;
+    struct stat led {};
+    if (::fstatat(directory, name.c_str(), &led, 0) != 0) {
+        readable = false;
+        return what + (errno == ENOENT ? ", which leads nowhere" : ", which cannot be followed: " + errnoText(errno));
+    }
+    if (!wanted(led.st_mode)) {
+        readable = false;
+        return what + ", which is " + kindOfFile(led.st_mode);
+    }
+    return what;
+}
+
 enum class Outcome { created, kept };
 
 struct Step {
@@ -215,13 +258,39 @@ Outcome createFile(int directory, const std::string& name, std::string_view byte
     return Outcome::created;
 }
 
-FileDescriptor openDirectory(int at, const std::string& name) {
-    FileDescriptor fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// A directory of DIR's own, opened without following a symbolic link at
+// its name, so that nothing made in it lands outside DIR.
+FileDescriptor openDirectory(int at, const std::string& name, int follow = O_NOFOLLOW) {
+    FileDescriptor fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
     if (fd.get() < 0) {
         int error = errno;
+        if (error == ELOOP) throw Failure{name + " is a symbolic link; nothing is made through one"};
         throw Failure{name + (error == ENOTDIR ? " is there and is not a directory" : ": " + errnoText(error))};
     }
     return fd;
+}
+
+// The first record of a RENEGADE.DAT that is there, at most a record's
+// bytes. Only a plain file is read (a link to one is followed, as the door
+// follows it); the file is opened so that a named pipe cannot block, and
+// the kind is checked on the open file. Throws what the sysop is told.
+std::string readRenegadeRecord(int directory, const std::string& name) {
+    FileDescriptor fd(::openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) throw Failure{"cannot read " + name + ": " + errnoText(errno)};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw Failure{"cannot read " + name + ": " + errnoText(errno)};
+    if (!S_ISREG(st.st_mode)) throw Failure{name + " is " + kindOfFile(st.st_mode) + ", not a file"};
+    std::string record(setupRenegadeRecordSize, '\0');
+    std::size_t done = 0;
+    while (done < record.size()) {
+        ssize_t n = ::read(fd.get(), record.data() + done, record.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw Failure{"cannot read " + name + ": " + errnoText(errno)};
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    record.resize(done);
+    return record;
 }
 
 class Setup {
@@ -232,12 +301,13 @@ public:
         fs::path target = fs::absolute(fs::path(options_.directory)).lexically_normal();
         directory_ = target.string();
         if (directory_.size() > 1 && directory_.back() == '/') directory_.pop_back();
+        // Everything that would stop the set-up is found before anything is
+        // made, so that a failed run leaves DIR as it was.
+        survey();
         std::error_code ec;
-        if (fs::exists(target, ec) && !fs::is_directory(target, ec))
-            throw Failure{directory_ + " is there and is not a directory"};
         fs::create_directories(target, ec);
         if (ec) throw Failure{"cannot make the directory " + directory_ + ": " + ec.message()};
-        FileDescriptor dir = openDirectory(AT_FDCWD, directory_);
+        FileDescriptor dir = openDirectory(AT_FDCWD, directory_, 0);
         std::cout << "Setting up " << directory_ << " for the oneliner door:\n";
 
         std::optional<std::string> dataDir = renegadeDat(dir.get());
@@ -254,6 +324,47 @@ public:
     }
 
 private:
+    // DIR itself (the sysop's own path, links in it followed) and the data
+    // directory that the set-up would fill: either is a directory, a link
+    // (kept), or not there yet; anything else ends the set-up here.
+    void survey() {
+        struct stat st {};
+        if (::stat(directory_.c_str(), &st) != 0) {
+            if (errno == ENOENT) return;
+            throw Failure{"cannot use " + directory_ + ": " + errnoText(errno)};
+        }
+        if (!S_ISDIR(st.st_mode)) throw Failure{directory_ + " is there and is not a directory"};
+        FileDescriptor dir = openDirectory(AT_FDCWD, directory_, 0);
+        std::optional<std::string> dataDir = std::string(setupDataDirName);
+        if (std::optional<std::string> renegade = entryNamedNoCase(dir.get(), "RENEGADE.DAT")) {
+            try {
+                dataDir = dataDirOf(readRenegadeRecord(dir.get(), *renegade));
+            } catch (const Failure&) {
+                dataDir.reset();   // told when it is kept
+            }
+        }
+        if (!dataDir || dataDir->empty()) return;
+        std::optional<std::string> data = entryNamedNoCase(dir.get(), *dataDir);
+        if (!data) return;
+        if (::fstatat(dir.get(), data->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            throw Failure{"cannot use " + *data + ": " + errnoText(errno)};
+        if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
+            throw Failure{*data + " is there and is not a directory; nothing was made. Move it away and run "
+                                  "veltor-setup again."};
+    }
+
+    // The directory this program fills for a RENEGADE.DAT's record: "" for
+    // the door's own, DATA, or nothing when the record names another one
+    // or is too short.
+    static std::optional<std::string> dataDirOf(const std::string& record) {
+        if (record.size() < setupRenegadeRecordSize) return std::nullopt;
+        std::string doorDir = setupRenegadeDoorDir(record);
+        if (doorDir.empty()) return std::string();
+        if (setupSameNameNoCase(doorDir, setupDataDirDos) || setupSameNameNoCase(doorDir, "DATA/"))
+            return std::string(setupDataDirName);
+        return std::nullopt;
+    }
+
     void report(const Step& step) {
         std::string shown = step.shownName;
         if (shown.size() < 16) shown.resize(16, ' ');
@@ -262,17 +373,29 @@ private:
         if (step.outcome == Outcome::kept) ++kept_;
     }
 
+    // "it was there already", and what it is when that is not a plain file;
+    // a note for the sysop when the door could not read it.
+    std::string keptNote(int directory, const std::string& prefix, const std::string& existing) {
+        bool readable = true;
+        std::string what = whatEntryIs(directory, existing, readable);
+        if (what.empty()) return "it was there already";
+        if (!readable)
+            warnings_.push_back(prefix + existing + " is " + what + ": the door cannot read it. Move it away and run "
+                                                                    "veltor-setup again.");
+        return "it was there already, " + what;
+    }
+
     void file(int directory, const std::string& prefix, const std::string& name, std::string_view bytes,
-              const std::string& createdNote, const std::string& keptNote = "") {
+              const std::string& createdNote, const std::string& keptExtra = "") {
         std::string existing;
         Outcome outcome = createFile(directory, name, bytes, existing);
         if (outcome == Outcome::created) {
             report({prefix + name, outcome, createdNote});
             return;
         }
-        std::string note = "it was there already";
+        std::string note = keptNote(directory, prefix, existing);
         if (existing != name) note += "; the door takes it for " + name;
-        if (!keptNote.empty()) note += "; " + keptNote;
+        if (!keptExtra.empty()) note += "; " + keptExtra;
         report({prefix + existing, outcome, note});
     }
 
@@ -287,10 +410,11 @@ private:
         }
         std::string record;
         try {
-            record = readWholeFile(directory_ + "/" + existing);
+            record = readRenegadeRecord(dir, existing);
         } catch (const Failure& failure) {
-            report({existing, outcome, "it was there already"});
-            warnings_.push_back(failure.message + "; the door must be able to read it");
+            std::string note = keptNote(dir, "", existing);
+            report({existing, outcome, note});
+            if (note == "it was there already") warnings_.push_back(failure.message + "; the door must be able to read it");
             return std::nullopt;
         }
         if (record.size() < setupRenegadeRecordSize) {
@@ -304,12 +428,11 @@ private:
         std::string doorDir = setupRenegadeDoorDir(record);
         report({existing, outcome, "it was there already; it points the door at " +
                                        (doorDir.empty() ? std::string("the door's own directory") : doorDir)});
-        if (doorDir.empty()) return std::string();
-        if (setupSameNameNoCase(doorDir, setupDataDirDos) || setupSameNameNoCase(doorDir, "DATA/"))
-            return std::string(setupDataDirName);
-        warnings_.push_back("the list VELTOR.dat and the header screens VELTOR.1 ... belong in " + doorDir +
-                            ", the directory RENEGADE.DAT names; veltor-setup put none there.");
-        return std::nullopt;
+        std::optional<std::string> dataDir = dataDirOf(record);
+        if (!dataDir)
+            warnings_.push_back("the list VELTOR.dat and the header screens VELTOR.1 ... belong in " + doorDir +
+                                ", the directory RENEGADE.DAT names; veltor-setup put none there.");
+        return dataDir;
     }
 
     void dataFiles(int dir, const std::string& dataDir) {
@@ -323,10 +446,20 @@ private:
                 if (::mkdirat(dir, name.c_str(), 0755) != 0 && errno != EEXIST)
                     throw Failure{"cannot make the directory " + name + ": " + errnoText(errno)};
             }
+            dataPath_ = directory_ + "/" + name;
+            struct stat st {};
+            if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                // The sysop's own link: kept, and nothing made through it.
+                bool readable = true;
+                report({name, Outcome::kept, "it was there already, " + whatEntryIs(dir, name, readable, true)});
+                warnings_.push_back(name + " is a symbolic link, and veltor-setup makes nothing through one: the "
+                                           "list VELTOR.dat and the header screens VELTOR.1 ... must be where it "
+                                           "leads.");
+                return;
+            }
             ownData = openDirectory(dir, name);
             data = ownData.get();
             prefix = name + "/";
-            dataPath_ = directory_ + "/" + name;
         } else {
             dataPath_ = directory_;
         }

@@ -77,6 +77,24 @@ void setStatus(std::string_view word) {
     else invalidParameter();
 }
 
+// INACTIVITY's seconds: a whole number that the count holds. Anything else
+// would turn the limit off or wrap it without a word, so it stops the door.
+void setInactivity(std::string_view value) {
+    std::uint32_t seconds = 0;
+    bool whole = !value.empty();
+    for (char c : value) {
+        whole = whole && c >= '0' && c <= '9' && seconds <= 65535;
+        if (whole) seconds = seconds * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (!whole || seconds > 65535) {
+        configError(value.empty() ? std::string("INACTIVITY needs a whole number of seconds (0 to 65535)")
+                                  : "INACTIVITY " + std::string(value) +
+                                        " is not a whole number of seconds (0 to 65535)");
+        halt(0);
+    }
+    doorInfo.inactivitySeconds = static_cast<std::uint16_t>(seconds);
+}
+
 // True for OFF, false for ON; anything else is a bad value.
 bool switchedOff(std::string_view word) {
     if (word == "OFF") return true;
@@ -125,7 +143,7 @@ const Keyword keywords[] = {
     {"SBINT", [](std::string_view value, std::string_view) { doorInfo.sbInterrupt = numberWord(value); }},
     {"SBADDR", [](std::string_view value, std::string_view) { doorInfo.sbAddress = numberWord(value); }},
     {"LOCKBAUD", [](std::string_view value, std::string_view) { doorInfo.lockBaud = numberWord(value); }},
-    {"INACTIVITY", [](std::string_view value, std::string_view) { doorInfo.inactivitySeconds = numberWord(value); }},
+    {"INACTIVITY", [](std::string_view value, std::string_view) { setInactivity(value); }},
     {"STACKING", [](std::string_view value, std::string_view) { doorInfo.stackingOff = switchedOff(value); }},
     {"MOREPROMPT", [](std::string_view value, std::string_view) { doorInfo.morePromptOff = switchedOff(value); }},
     {"FTNADDRESS", [](std::string_view, std::string_view) { ftnSettings.address = wholeRest(); }},

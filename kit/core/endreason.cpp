@@ -5,14 +5,19 @@
 namespace {
 
 std::string endReason;
+std::string endReasonAfterSignal;
 bool lastMessageHeld = false;
 
 }  // namespace
 
-void doorSetEndReason(std::string_view reason) { endReason = std::string(reason); }
+void doorSetEndReason(std::string_view reason, std::string_view afterSignal) {
+    endReason = std::string(reason);
+    endReasonAfterSignal = std::string(afterSignal.empty() ? reason : afterSignal);
+}
 
 void doorClearEndReason() {
     endReason.clear();
+    endReasonAfterSignal.clear();
     lastMessageHeld = false;
 }
 
@@ -26,7 +31,8 @@ std::string doorEndReason() {
         return "error " + std::to_string(number) + (text.empty() ? "" : " " + text);
     }
     std::string signal = endSignalName();
-    if (!signal.empty()) return "signal " + signal;
+    if (!signal.empty())
+        return "signal " + signal + (endReasonAfterSignal.empty() ? "" : " (" + endReasonAfterSignal + ")");
     if (!endReason.empty()) return endReason;
     return "exit code " + std::to_string(exitCode);
 }

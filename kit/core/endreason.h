@@ -7,10 +7,26 @@
 #include <string>
 #include <string_view>
 
-void doorSetEndReason(std::string_view reason);
+// `afterSignal` is how the reason reads behind a signal that came after it
+// and ended the call ("signal SIGTERM (a oneliner was stored)"): the end
+// line says both, as the exit code is the signal's. The reason itself when
+// empty.
+void doorSetEndReason(std::string_view reason, std::string_view afterSignal = {});
+
+// A reason as the log reads it, alone and behind a signal.
+struct EndReason {
+    std::string_view text;
+    std::string_view afterSignal;
+};
+inline void doorSetEndReason(const EndReason& reason) { doorSetEndReason(reason.text, reason.afterSignal); }
+
+// The kit's own.
+inline constexpr EndReason endCarrierLost{"carrier lost", "the carrier was lost"};
+inline constexpr EndReason endTimeOut{"time out", "the caller's time was up"};
+inline constexpr EndReason endInactivity{"inactivity", "the caller was inactive"};
 // The reason the exit handler reports: a run-time error ("error 2 file not
-// found") or a signal ("signal SIGTERM") that is ending the program, else
-// the last reason given.
+// found") or a signal ("signal SIGTERM", with the reason given before it in
+// brackets) that is ending the program, else the last reason given.
 std::string doorEndReason();
 // Forgets the reason given (and a held message), for a new start of the kit.
 void doorClearEndReason();

@@ -55,15 +55,32 @@ void restartInactivityClock() {
     inactivityDeadline = dosMilliseconds() + std::int64_t{doorInfo.inactivitySeconds} * 1000;
 }
 
-[[noreturn]] void endForInactivity() {
+// Unless the message could not be sent, the line is kept a moment for the
+// caller to read it.
+[[noreturn]] void endForInactivity(bool messageSent = true) {
+    // Given first, so that a signal during the message still names it.
+    doorSetEndReason(endInactivity);
     pagePauseOn = false;   // no "more" prompt that waits for the silent caller again
     writeLine("");
     writeLine("*** Inactive too long, back to BBS ***");
     // Drawn now: the exit handler clears the local screen without a wait.
     consoleFlush();
-    doorSetEndReason("inactivity");
-    doorHoldLastMessage();
+    if (messageSent) doorHoldLastMessage();
     halt(0);
+}
+
+// While output waits for a remote caller who does not take it: the limits
+// of the key wait hold there too. The caller would not read the message,
+// so what the line does not take at once of it is dropped.
+void checkWhileOutputWaits(std::int64_t stalledMs) {
+    if (doorInfo.localMode || runtimeEnding()) return;
+    bool inactive = inactivityWatched() && stalledMs >= std::int64_t{doorInfo.inactivitySeconds} * 1000;
+    bool timeUp = doorInfo.statusLineOn && timeIsUp();
+    if (!inactive && !timeUp) return;
+    portsAbandonOutput();
+    pagePauseOn = false;
+    if (inactive) endForInactivity(false);
+    timeOut(false);
 }
 
 bool inInputFilter(unsigned char c) {
@@ -164,6 +181,7 @@ char afterEscape() {
 }  // namespace
 
 void inputInit() {
+    portsAddOutputWaitCheck(checkWhileOutputWaits);
     stuffedKeys.clear();
     keyMacro.clear();
     pushedBackKey = 0;
@@ -180,9 +198,9 @@ char waitKey() {
     if (watchInactivity) restartInactivityClock();
     for (;;) {
         if (!doorInfo.localMode && !carrierPresent()) {
+            doorSetEndReason(endCarrierLost);
             consoleWriteLine("");
             consoleLogLine("*** No carrier, back to BBS ***");
-            doorSetEndReason("carrier lost");
             halt(0);
         }
         char key = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/comm/port.h"
+#include "kit/comm/uart.h"
 #include "kit/config/config.h"
 #include "kit/config/dropfile.h"
 #include "kit/config/sysinfo.h"
@@ -20,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
+#include "platform/ports.h"
 #include "platform/system.h"
 
 ShortString<60> doorTitle = "Quillomarde";
@@ -67,6 +69,30 @@ void clearAndSetWindow() {
     consoleWindow(1, 1, consoleColumns, consoleRows());
     consoleClearScreen();
     consoleWindow(1, 1, consoleColumns, screenRows - 1);
+}
+
+// A remote call whose port did not open: the sysop is told what to mend.
+// Only a port that is there and whose line opened without a word leaves
+// the FOSSIL driver as the suspect.
+void reportPortNotOpened() {
+    unsigned port = doorInfo.comPort;
+    std::string com = "COM" + std::to_string(port);
+    std::string problem = port >= 1 && port <= portCount ? portsLineProblem(static_cast<int>(port) - 1) : "";
+    consoleWriteLine("");
+    if (port < 1 || port > portCount) {
+        consoleLogLine(com + " is not a port: the door has COM1 to COM4" +
+                       (configForceComGiven ? " (FORCECOM " + std::to_string(port) + " in " + configFileName.str() + ")"
+                                            : " (the drop file names it)") +
+                       ".");
+    } else if (!problem.empty()) {
+        consoleLogLine(com + " has no line: DOOR_" + com + " " + problem + ".");
+    } else if (doorInfo.fossilMode) {
+        consoleLogLine("An error with the Fossil Driver as occured. Add INTERNAL");
+        consoleLogLine("in the config file " + configFileName.str() + ".");
+    } else {
+        return;
+    }
+    dosDelay(1000);
 }
 
 }  // namespace
@@ -153,12 +179,7 @@ void doorStart(std::string_view configFile) {
     }
     consoleCallKnown(doorInfo.localMode);
 
-    if (doorInfo.fossilMode && !portOpened && !doorInfo.localMode) {
-        consoleWriteLine("");
-        consoleLogLine("An error with the Fossil Driver as occured. Add INTERNAL");
-        consoleLogLine("in the config file " + configFileName.str() + ".");
-        dosDelay(1000);
-    }
+    if (!portOpened && !doorInfo.localMode) reportPortNotOpened();
 
     currentForeground = defaultForeground;
     currentBackground = defaultBackground;

@@ -70,19 +70,6 @@ void drawCountdown() {
     consoleWrite(text);
 }
 
-[[noreturn]] void timeOut() {
-    timingOut = true;
-    cursorOn();
-    if (!timeOutFile.empty())
-        displayFile(timeOutFile);
-    else
-        writeLine("(*** Time Out! ***)");
-    writeLine("");
-    doorSetEndReason("time out");
-    doorHoldLastMessage();
-    halt(0);
-}
-
 }  // namespace
 
 void statusInit() {
@@ -141,7 +128,7 @@ void updateStatusLine() {
     }
     drawCountdown();
 
-    if (timeLimitOn && !timingOut && minutesLeft() < timeOutThreshold) timeOut();
+    if (timeIsUp()) timeOut();
 
     setLocalForeground(foreground);
     setLocalBackground(background);
@@ -149,4 +136,20 @@ void updateStatusLine() {
     consoleWindow(1, 1, consoleColumns, screenRows - 1);
     consoleGotoXY(column, row);
     cursorOn();
+}
+
+bool timeIsUp() { return timeLimitOn && !timingOut && minutesLeft() < timeOutThreshold; }
+
+void timeOut(bool messageSent) {
+    timingOut = true;
+    // Given first, so that a signal during the message still names it.
+    doorSetEndReason(endTimeOut);
+    cursorOn();
+    if (!timeOutFile.empty())
+        displayFile(timeOutFile);
+    else
+        writeLine("(*** Time Out! ***)");
+    writeLine("");
+    if (messageSent) doorHoldLastMessage();
+    halt(0);
 }

@@ -23,3 +23,10 @@ void elapsedTime(int hour, int minute, int second, int startHour, int startMinut
                  int& hours, int& minutes, int& seconds);
 int minutesLeft();
 void updateStatusLine();
+// The caller's time is up: the limit is on, less than timeOutThreshold
+// minutes are left, and the call is not ending for it already.
+bool timeIsUp();
+// Shows the time-out message (or timeOutFile) and ends the call, "time out";
+// the line is kept a moment for the caller to read it unless it could not
+// be sent.
+[[noreturn]] void timeOut(bool messageSent = true);

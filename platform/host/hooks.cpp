@@ -14,6 +14,7 @@ namespace {
 
 std::vector<void (*)()> boundaryHooks;
 std::vector<void (*)()> signalHooks;
+std::vector<void (*)(std::int64_t)> outputWaitHooks;
 std::vector<void (*)()> resumeHooks;
 std::vector<void (*)()> flushHooks;
 std::vector<bool (*)()> beforeWaitHooks;
@@ -74,6 +75,12 @@ void hostBoundary() {
 }
 
 void hostAddSignalHook(void (*hook)()) { addOnce(signalHooks, hook); }
+
+void hostAddOutputWaitHook(void (*hook)(std::int64_t stalledMs)) { addOnce(outputWaitHooks, hook); }
+
+void hostRunOutputWaitHooks(std::int64_t stalledMs) {
+    for (std::size_t i = 0; i < outputWaitHooks.size(); ++i) outputWaitHooks[i](stalledMs);
+}
 
 void hostKeyCheckBoundary() {
     if (--keyChecksLeft > 0) return;

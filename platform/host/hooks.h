@@ -14,12 +14,12 @@
 //   before-wait hooks, in the order added, every one of them:
 //        the console (console.cpp): the local screen drawn;
 //        the ports (ports.cpp): the lines served (queued output handed on,
-//          input read) and interrupts delivered; true when input came or a
-//          model holds some.
+//          input read) and interrupts delivered, then the buffers of the
+//          lines and the models that hold nothing given back; true when
+//          input came or a model holds some.
 //   Any true, or a local key, and an idle wait only polls.
 // The idle wait (platformWaitForInput, then hostPollInput, Linux's wait):
-//   the empty buffers of the lines and the models given back
-//   (portsReleaseIdle, ports.cpp), the before-wait hooks, then
+//   the before-wait hooks, then
 //   poll() on the watched descriptors (the lines, the sysop's terminal) and
 //   the signal pipe, then a boundary.
 // The idle point of a spin loop (platformIdlePoint, ports.cpp): the lines
@@ -32,6 +32,8 @@
 // keyboard, the lines, an interrupt delivered), so that a key check that
 // found nothing stands until something has come.
 #pragma once
+
+#include <cstdint>
 
 // Boundary hooks: moving bytes between host lines and device models,
 // delivering interrupts, reading the sysop's keyboard. Run in the order
@@ -52,6 +54,13 @@ void hostKeyChecksRestart();
 // now: a caller that knows that nothing else runs meanwhile makes that many
 // checks at once, and its next check is the one that looks.
 int hostKeyChecksPass();
+
+// Output-wait hooks: while a line waits for its peer to take output (the
+// program not ending), run on every pass of the wait, at least every quarter
+// second, with how long the peer has taken nothing and sent nothing. Like the
+// signal hooks they may end the program. Run in the order added.
+void hostAddOutputWaitHook(void (*hook)(std::int64_t stalledMs));
+void hostRunOutputWaitHooks(std::int64_t stalledMs);
 
 // Restore hooks: put a terminal back in its normal mode, give descriptors
 // their flags back and the like. They run on every way out, a crash

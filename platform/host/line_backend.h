@@ -118,6 +118,9 @@ struct HostLine {
     std::size_t inStart = 0, inEnd = 0;
     std::uint8_t* held = nullptr;   // lineHeldCapacity bytes
     std::size_t heldStart = 0, heldEnd = 0;
+    // Since when the peer has taken none of the held bytes and sent nothing
+    // (0: it is taking them).
+    std::int64_t stalledSinceMs = 0;
     bool buffersUsed = false;       // touched since they were last given back
 };
 

@@ -98,8 +98,13 @@ std::string socketProblem(int fd) {
     if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening) return "a listening socket";
     sockaddr_storage peer{};
     length = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return "a socket that is not connected";
-    return "";
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) return "";
+    // A connection the caller reset before the door started is a line whose
+    // caller has gone, which the carrier watch tells: no set-up error.
+    int pending = 0;
+    length = sizeof pending;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0) return "";
+    return "a socket that is not connected";
 }
 
 }  // namespace

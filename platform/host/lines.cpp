@@ -328,7 +328,8 @@ void waitToWrite(HostLine& line, int timeoutMs, bool actOnSignals) {
         hostBoundary();
         return;
     }
-    if (r > 0 && (p[readAt].revents & (POLLIN | POLLHUP))) readInput(line);
+    if (r > 0 && (p[readAt].revents & (POLLIN | POLLHUP)) && readInput(line) && line.stalledSinceMs)
+        line.stalledSinceMs = nowMs();   // a peer that sends is there, reading or not
 }
 
 // Hands the held bytes to the peer. With noWait, false while some are held.
@@ -346,6 +347,7 @@ bool flushHeld(HostLine& line, LineWait wait) {
         ssize_t w = line.ops->write(line, data, n);
         if (w > 0) {
             line.heldStart += static_cast<std::size_t>(w);
+            line.stalledSinceMs = 0;
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
@@ -366,7 +368,14 @@ bool flushHeld(HostLine& line, LineWait wait) {
             }
             timeout = static_cast<int>(std::min<std::int64_t>(left, 250));
         }
+        if (line.stalledSinceMs == 0) line.stalledSinceMs = nowMs();
         waitToWrite(line, timeout, wait == LineWait::wait);
+        // The program's own limits (the caller's time, silence) hold while
+        // it waits here too; they may end it.
+        if (wait == LineWait::wait && !deadline && !outputAbandoned && line.stalledSinceMs) {
+            BusyGuard busy;
+            hostRunOutputWaitHooks(nowMs() - line.stalledSinceMs);
+        }
     }
     dropHeld(line);
     return true;
@@ -420,6 +429,7 @@ void resetLine(HostLine& line) {
     line.saved[0] = line.saved[1] = SavedFd{};
     line.error.clear();
     line.inStart = line.inEnd = 0;
+    line.stalledSinceMs = 0;
     dropHeld(line);
 }
 

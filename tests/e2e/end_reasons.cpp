@@ -57,6 +57,16 @@ TEST(EndReasons, OneLineOnStandardErrorForEachKindOfEnd) {
             door.sendSignal(sig);
         };
     };
+    // A signal in the goodbye pause, after the reason was given: the line
+    // says the signal, as the exit code does, and the reason behind it.
+    auto signalledInGoodbye = [](const char* keys, int sig) {
+        return [keys, sig](DoorProcess& door) {
+            waitForPrompt(door, false);
+            door.typeSysop(keys);
+            ASSERT_TRUE(door.waitForSysopText("Back to")) << door.sysopScreen().text();
+            door.sendSignal(sig);
+        };
+    };
     auto config = [](const char* text) {
         return [text](ScratchDir& dir) { dir.write("VELTOR.CFG", text); };
     };
@@ -66,6 +76,11 @@ TEST(EndReasons, OneLineOnStandardErrorForEachKindOfEnd) {
         {"veltor: node 3: signal SIGTERM", 143, false, nothing, signalled(SIGTERM)},
         {"veltor: node 3: signal SIGINT", 130, false, nothing, signalled(SIGINT)},
         {"veltor: node 3: signal SIGHUP", 0, false, nothing, signalled(SIGHUP)},
+        {"veltor: node 3: signal SIGTERM (a oneliner was stored)", 143, false, nothing,
+         signalledInGoodbye("a line\r", SIGTERM)},
+        {"veltor: node 3: signal SIGINT (the caller aborted)", 130, false, nothing, signalledInGoodbye("\r", SIGINT)},
+        {"veltor: node 3: signal SIGHUP (a oneliner was stored)", 0, false, nothing,
+         signalledInGoodbye("a line\r", SIGHUP)},
         {"veltor: node 3: time out", 0, false, config("BBSTYPE SYSOP\r\nMAXTIME 0\r\n"),
          [](DoorProcess&) {}},
         {"veltor: node 3: error 2 file not found", 2, false,

@@ -161,6 +161,44 @@ TEST_P(RemoteLines, EndSignalEndsTheDoorAtOnceWhileTheCallerStoppedReading) {
     }
 }
 
+// A caller who stopped reading while a large header was on its way is let
+// go as a silent one is, and the caller's time limit holds there too: the
+// message the caller would not read is dropped, the files stay whole.
+TEST_P(RemoteLines, CallerWhoStoppedReadingIsLetGoByTheLimits) {
+    std::string header;
+    while (header.size() < 3 * 1024 * 1024) header += "\x1b[1;3" + std::to_string(header.size() % 7) + "m0123456789 stalled\r";
+    dir_.write("VELTOR.1", header);
+    const std::string cfg = dir_.read("VELTOR.CFG");
+    const struct {
+        const char* settings;
+        const char* endLine;
+        double atLeast, atMost;   // seconds after the door started
+    } cases[] = {
+        {"INACTIVITY 2\r\n", "veltor: node 1: inactivity", 1.9, 6.0},
+        {"MAXTIME 0\r\n", "veltor: node 1: time out", 0.0, 4.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        dir_.write("VELTOR.CFG", cfg + c.settings);
+        TcpCaller caller(4096);
+        DoorSpec s = spec(CallerLine::none);
+        s.args = {"1"};
+        s.captureStderr = true;
+        s.env = {"DOOR_COM1=" + caller.setting(), "DOOR_COM2=none", "DOOR_COM3=none", "DOOR_COM4=none"};
+        auto start = std::chrono::steady_clock::now();
+        DoorProcess door(s);
+        ASSERT_TRUE(caller.accept(door));
+        ASSERT_TRUE(door.waitExit(15000)) << "still waiting on the caller";
+        double seconds = secondsSince(start);
+        std::printf("[ figure ] %s with a stalled caller: ended %.3f s after the start\n", c.endLine, seconds);
+        EXPECT_GE(seconds, c.atLeast);
+        EXPECT_LE(seconds, c.atMost);
+        EXPECT_EQ(door.exitCode(), 0);
+        EXPECT_NE(door.standardError().find(c.endLine), std::string::npos) << door.standardError();
+        expectFilesUntouched();
+    }
+}
+
 // The caller pastes far more than a line and hangs up: the door ends within
 // the second's grace, storing nothing.
 TEST_P(RemoteLines, HangUpAfterAPasteEndsTheCallWithinASecond) {

@@ -296,6 +296,22 @@ TEST_F(DosFiles, ReplaceLeavesTheOldFileOrTheNewOneWhole) {
     EXPECT_EQ(readFile("VELTOR.ANS"), "bulletin\r\n");
 }
 
+// What a killed replacement left goes, from the file's own directory only:
+// a name of the same shape elsewhere (the current directory) is not its.
+TEST_F(DosFiles, StaleReplacementsGoFromTheFilesOwnDirectoryOnly) {
+    std::filesystem::create_directory(path("DATA"));
+    writeFile("DATA/VELTOR.dat", "the list\r\n");
+    writeFile("DATA/.VELTOR.dat.new-Ab12Cd", "killed half way");
+    writeFile("DATA/.VELTOR.dat.new-short", "not of the shape");
+    writeFile("DATA/.OTHER.dat.new-Ab12Cd", "another file's");
+    writeFile(".VELTOR.dat.new-Ab12Cd", "in the current directory");
+    textRemoveStaleReplacements("DATA\\VELTOR.DAT");
+    EXPECT_FALSE(std::filesystem::exists(path("DATA/.VELTOR.dat.new-Ab12Cd")));
+    for (const char* kept : {"DATA/VELTOR.dat", "DATA/.VELTOR.dat.new-short", "DATA/.OTHER.dat.new-Ab12Cd",
+                             ".VELTOR.dat.new-Ab12Cd"})
+        EXPECT_TRUE(std::filesystem::exists(path(kept))) << kept;
+}
+
 // A replacement is a new file renamed over the old one: it must not come
 // out with the temporary file's 0600 (a BBS run under umask 077), nor lose a
 // group the sysop gave the bulletin.

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -606,6 +607,38 @@ TEST_F(HostLinesTest, StandardInputAndOutputShapesUnderCommTypeZero) {
         }
     }
     std::remove(logName.c_str());
+}
+
+// A flood that leaves nothing behind (telnet commands without end) is read
+// a budget at a time: one look at the line comes back to the door, and the
+// rest waits in the kernel for the next looks.
+TEST_F(HostLinesTest, AFloodIsReadABudgetAtATime) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    keep(sv[0]);
+    int peer = keep(sv[1]);
+    testSetEnv("DOOR_COM1", "none");
+    portsInit();
+    ASSERT_TRUE(portsHandOverLine(0, {.handle = sv[0]}));
+    ASSERT_TRUE(lineOpen(0)) << lineError(0);
+    std::string nops;
+    for (int i = 0; i < 32768; ++i) nops += "\xFF\xF1";
+    writeAll(peer, nops);
+    auto unread = [&] {
+        int n = 0;
+        return ioctl(sv[0], FIONREAD, &n) == 0 ? n : -1;
+    };
+    int looks = 0;
+    while (unread() > 0 && looks < 100) {
+        int before = unread();
+        linesPoll();
+        EXPECT_GT(unread(), before - 20000) << "one look reads no more than its budget";
+        ++looks;
+    }
+    EXPECT_GT(looks, 1);
+    EXPECT_EQ(unread(), 0);
+    writeAll(peer, "key");
+    EXPECT_EQ(received(0), "key");
 }
 
 TEST_F(HostLinesTest, HandleThatIsNoOpenDescriptorLeavesTheSettingsLineStillHandedOver) {

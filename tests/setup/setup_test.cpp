@@ -90,6 +90,12 @@ TEST(SetupArgs, BadCommandLinesAreRefusedWithTheReason) {
         {{"d", "--bbsname", "caf\xE9"}, "not UTF-8"},
         {{"d", "--bbsname", "\xC1\x81"}, "not UTF-8"},   // an overlong form
         {{"d", "--sysop", std::string(31, 'a') + " b"}, "30 characters each"},
+        {{"d", "--bbstype", "DOOR32", "--bbstype=WWIV"}, "--bbstype is given twice"},
+        {{"d", "--bbsname", "A", "--sysop", "B C", "--bbsname", "A"}, "--bbsname is given twice"},
+        {{"d", "--sysop=B C", "--sysop=B C"}, "--sysop is given twice"},
+        {{"door\nx"}, "the directory's name holds a control character"},
+        {{"a\tb"}, "control character"},
+        {{"a\x7f"}, "control character"},
         {{"d", "--host", "renegade"}, "--host: unknown host \"renegade\" (known: enigma, synchronet, wwiv, mystic, other)"},
         {{"d", "--host"}, "--host needs a value"},
     };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/config/cmdline.h"
+#include "kit/core/endreason.h"
 #include "platform/dos.h"
 #include "tests/kit/config/config_support.h"
 
@@ -154,6 +155,33 @@ TEST_F(ReadConfig, BadValuesEndTheProgramAfterTheirMessage) {
         EXPECT_FALSE(screenShows(line));
         EXPECT_GE(dosMilliseconds() - before, 2000);
         EXPECT_EQ(doorInfo.maxTime, 10) << "nothing after the bad line is read";
+    }
+}
+
+// A limit that read as 0 would be no limit at all, and one that wrapped a
+// wrong one: INACTIVITY takes whole seconds the count holds, or stops.
+TEST_F(ReadConfig, InactivityIsWholeSecondsInRangeOrAnError) {
+    const std::pair<const char*, int> good[] = {{"0", 0}, {"2", 2}, {"0300", 300}, {"65535", 65535}};
+    for (const auto& [value, seconds] : good) {
+        EXPECT_EQ(readConfig(std::string("INACTIVITY ") + value + "\r\n"), -1) << value;
+        EXPECT_EQ(doorInfo.inactivitySeconds, seconds) << value;
+    }
+    const std::pair<const char*, const char*> bad[] = {
+        {"INACTIVITY 2s", "ERROR: INACTIVITY 2S is not a whole number of seconds (0 to 65535)"},
+        {"INACTIVITY", "ERROR: INACTIVITY needs a whole number of seconds (0 to 65535)"},
+        {"INACTIVITY -2", "ERROR: INACTIVITY -2 is not"},
+        {"INACTIVITY 65536", "ERROR: INACTIVITY 65536 is not"},
+        {"INACTIVITY 65538", "ERROR: INACTIVITY 65538 is not"},
+        {"INACTIVITY 99999999999999999999", "ERROR: INACTIVITY 99999999999999999999 is not"},
+        {"INACTIVITY $10", "ERROR: INACTIVITY $10 is not"},
+        {"INACTIVITY 1.5", "ERROR: INACTIVITY 1.5 is not"},
+    };
+    for (const auto& [line, message] : bad) {
+        testHostReset();
+        EXPECT_EQ(readConfig(std::string(line) + "\r\nMAXTIME 20\r\n"), 0) << line;
+        EXPECT_NE(screenText().find(message), std::string::npos) << line << "\n" << screenText();
+        EXPECT_TRUE(doorEndReason().starts_with(message)) << line << ": " << doorEndReason();
+        EXPECT_EQ(doorInfo.maxTime, 999) << "nothing after the bad line is read";
     }
 }
 

@@ -318,6 +318,18 @@ TEST_F(Reader, Door32DescriptorKinds) {
     ASSERT_EQ(grantpt(ptyMaster), 0);
     ASSERT_EQ(unlockpt(ptyMaster), 0);
     int ptySlave = files.keep(::open(ptsname(ptyMaster), O_RDWR | O_NOCTTY));
+    // A TCP connection the caller reset before the door started.
+    sockaddr_in address{};
+    socklen_t addressLength = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &addressLength), 0);
+    int caller = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int reset = files.keep(accept(listener, nullptr, nullptr));
+    linger abort{1, 0};
+    setsockopt(caller, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(caller);
+    pollfd resetSeen{reset, POLLIN, 0};
+    poll(&resetSeen, 1, 1000);
     std::string here = std::filesystem::current_path().string();
 
     struct Case {
@@ -336,6 +348,7 @@ TEST_F(Reader, Door32DescriptorKinds) {
         {"/dev/zero", zero, "a device that is no terminal (/dev/zero)"},
         {"a socket pair", pair[0], ""},
         {"a pty", ptySlave, ""},
+        {"a connection reset by the caller", reset, ""},   // a hang-up, for the carrier watch
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

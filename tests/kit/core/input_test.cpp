@@ -547,6 +547,41 @@ TEST_F(RemoteInputTest, EveryKeyStartsTheSilenceAgain) {
     EXPECT_EQ(callerReceives().find("a\r\n*** Inactive too long"), 0u);
 }
 
+// A sysop key that gives the door no key (the time keys, a chat) is
+// activity too: the caller's silence counts from when it was done.
+TEST_F(RemoteInputTest, ASysopKeyStartsTheSilenceAgain) {
+    struct Case {
+        const char* what;
+        std::uint8_t scanCode;
+        std::int64_t sysopDoneAt;   // when the key's work is over
+    };
+    const Case cases[] = {
+        {"cursor up, two minutes more", 72, 1000},
+        {"cursor down, two minutes less", 80, 1000},
+        {"Alt-C, a chat the sysop ends after half a second", 46, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doorInfo.statusLineOn = true;   // wakes the wait once a second
+        doorInfo.inactivitySeconds = 2;
+        start_ = dosMilliseconds();
+        bool pressed = false;
+        testOnIdle([this, &c, &pressed] {
+            if (pressed || elapsed() < 1000) return;
+            pressed = true;
+            testKeyboardExtended(c.scanCode);
+            if (c.sysopDoneAt > 1000) testKeyboardTypeAt(start_ + c.sysopDoneAt, "\x1b");
+        });
+        String text;
+        EXPECT_EQ(readLine(text), 0);
+        EXPECT_TRUE(pressed);
+        // The chat's Escape is taken after the short look for a key sequence.
+        EXPECT_GE(elapsed(), c.sysopDoneAt + 2000);
+        EXPECT_LE(elapsed(), c.sysopDoneAt + 2050);
+        testOnIdle(nullptr);
+    }
+}
+
 TEST_F(RemoteInputTest, NulBytesAreNoActivity) {
     // A line that sends only NULs, a flood of them at every wake-up, is as
     // silent as one that sends nothing.

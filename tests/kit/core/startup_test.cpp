@@ -134,6 +134,38 @@ TEST_F(StartupTest, RemoteCallWithoutFossilWarnsAndGoesOn) {
     EXPECT_EQ(doorInfo.nodeNumber, 1);
 }
 
+// A port that did not open for a reason the door knows is named with that
+// reason; the FOSSIL advice is only for a port whose line opened quietly.
+TEST_F(StartupTest, PortThatDidNotOpenIsNamedWithItsFault) {
+    struct Case {
+        const char* config;
+        const char* doorCom1;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"BBSTYPE DOORSYS\r\nFORCECOM 5\r\n", "none",
+         "COM5 is not a port: the door has COM1 to COM4 (FORCECOM 5 in VELTOR.CFG)."},
+        {"BBSTYPE DOORSYS\r\nFORCECOM 5\r\nINTERNAL\r\n", "none",
+         "COM5 is not a port: the door has COM1 to COM4 (FORCECOM 5 in VELTOR.CFG)."},
+        {"BBSTYPE DOORSYS\r\n", "stdio,telent", "COM1 has no line: DOOR_COM1 unknown option \"telent\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + c.doorCom1);
+        testHostReset();
+        kitInit();
+        writeFile("VELTOR.CFG", c.config);
+        writeFile("DOOR.SYS", doorSys);
+        testSetEnv("DOOR_COM1", c.doorCom1);
+        restartLinesFromEnv();
+        testSetParams({"/N0"});
+        EXPECT_EQ(testRunUntilHalt([] { doorStart("VELTOR.CFG"); }), -1);
+        EXPECT_FALSE(portOpened);
+        std::string screen = screenText();
+        EXPECT_NE(screen.find(c.said), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Add INTERNAL"), std::string::npos) << screen;
+    }
+}
+
 // A BBS may clear the caller's screen the moment the door ends: the last
 // words (an error, inactivity, a time out) keep the line for two seconds
 // more, unless the caller has gone. Other ends give the line back at once.
