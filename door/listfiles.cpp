@@ -81,6 +81,15 @@ void copyText(TextFile& from, TextFile& to) {
     if (!tail.empty() && tail != "\r\n") textWrite(to, "\r\n");
 }
 
+// The names "VELTOR.?" matches, as the DOS search finds them: the header
+// screens a draw chooses from.
+std::uint8_t headerCount() {
+    std::uint8_t count = 0;
+    SearchRec rec;
+    for (bool found = findFirst(joined(doorDir, "VELTOR.?"), faArchive, rec); found; found = findNext(rec)) ++count;
+    return count;
+}
+
 // Copies the list's lines with their pipe codes as ANSI colours, each line
 // ended by CR LF (the lines as lastLines reads them).
 void copyListAsAnsi(std::string_view listName, TextFile& to) {
@@ -136,13 +145,38 @@ void chooseHeader() {
         headerExt = paramStr(1);
         return;
     }
-    std::uint8_t headerCount = 0;
-    SearchRec rec;
-    for (bool found = findFirst(joined(doorDir, "VELTOR.?"), faArchive, rec); found; found = findNext(rec))
-        ++headerCount;
     randomize();
-    std::uint32_t r = random(headerCount);
+    std::uint32_t r = random(headerCount());
     headerExt = std::to_string(r + 1);
+}
+
+void chooseHeaderOfBulletin() {
+    std::uint8_t count = headerCount();
+    TextFile bulletin;
+    if (textTryReset(bulletin, bulletinFileName()) == 0) {
+        std::string start;
+        char block[8192];
+        while (std::size_t n = textReadBlock(bulletin, block, sizeof block)) {
+            start.append(block, n);
+            if (start.size() > 1024 * 1024) break;
+        }
+        textClose(bulletin);
+        for (int n = 1; n <= count; ++n) {
+            TextFile header;
+            if (textTryReset(header, joined(joined(doorDir, "VELTOR."), std::to_string(n))) != 0) continue;
+            std::string bytes;
+            while (std::size_t got = textReadBlock(header, block, sizeof block)) bytes.append(block, got);
+            textClose(header);
+            // As the bulletin holds it: ended with a line end.
+            if (!bytes.empty() && !bytes.ends_with("\r\n")) bytes += "\r\n";
+            if (start.starts_with(bytes)) {
+                headerExt = std::to_string(n);
+                return;
+            }
+        }
+    }
+    randomize();
+    headerExt = std::to_string(random(count) + 1);
 }
 
 int readList() {
@@ -155,14 +189,22 @@ int readList() {
     return count;
 }
 
-void storeOneliner(std::string_view text) {
-    String name = listFileName();
-    std::deque<std::string> kept = lastLines(name, listLimit - 1);
+std::vector<std::string> readListLines(std::size_t keep) {
+    std::deque<std::string> kept = lastLines(listFileName(), keep);
+    return {std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end())};
+}
+
+void writeListLines(const std::vector<std::string>& lines) {
     TextFile file;
-    textReplace(file, name);
-    for (const std::string& line : kept) textWriteLine(file, line);
-    textWriteLine(file, joined(listPrefix, text));
+    textReplace(file, listFileName());
+    for (const std::string& line : lines) textWriteLine(file, line);
     textClose(file);
+}
+
+void storeOneliner(std::string_view text) {
+    std::vector<std::string> lines = readListLines(listLimit - 1);
+    lines.push_back(joined(listPrefix, text));
+    writeListLines(lines);
 }
 
 void rebuildBulletin(std::string_view bulletinName) {
@@ -183,58 +225,4 @@ void rebuildBulletin(std::string_view bulletinName) {
         textClose(list);
     }
     textClose(bulletin);
-}
-
-namespace {
-
-std::string callerName() {
-    std::string name = doorInfo.userFirstName.str();
-    if (!doorInfo.userLastName.empty()) {
-        if (!name.empty()) name += ' ';
-        name += doorInfo.userLastName.view();
-    }
-    return name;
-}
-
-void writeList(const std::vector<std::string>& lines) {
-    TextFile file;
-    textReplace(file, listFileName());
-    for (const std::string& line : lines) textWriteLine(file, line);
-    textClose(file);
-}
-
-}  // namespace
-
-void mergeFromNetwork(int lockWaitMs) {
-    if (ftnConfig.incoming == FtnIncomingKind::none) return;
-    FileLock lock;
-    fileLockExclusive(lock, doorDir.empty() ? std::string_view(".") : doorDir.view());
-    textRemoveStaleReplacements(listFileName());
-    textRemoveStaleReplacements(bulletinFileName());
-    std::deque<std::string> kept = lastLines(listFileName(), listLimit);
-    std::vector<std::string> lines(kept.begin(), kept.end());
-    if (ftnMerge(lines, lockWaitMs)) {
-        writeList(lines);
-        rebuildBulletin(bulletinFileName());
-    }
-    fileUnlock(lock);
-}
-
-void storeAndPublish(std::string_view text) {
-    // The lock is on the directory of the files, which stays while they are
-    // replaced: a lock on the list itself would let the next node in on the
-    // new list while this one still writes the bulletin.
-    FileLock lock;
-    fileLockExclusive(lock, doorDir.empty() ? std::string_view(".") : doorDir.view());
-    // Under the lock no other store is under way: a replacement left beside
-    // either file was a store that was killed.
-    textRemoveStaleReplacements(listFileName());
-    textRemoveStaleReplacements(bulletinFileName());
-    storeOneliner(text);
-    rebuildBulletin(bulletinFileName());
-    if (ftnConfig.posting || ftnConfig.incoming != FtnIncomingKind::none) {
-        std::deque<std::string> kept = lastLines(listFileName(), listLimit);
-        ftnAfterStore(std::vector<std::string>(kept.begin(), kept.end()), text, callerName(), doorInfo.bbsName.view());
-    }
-    fileUnlock(lock);
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/shortstring.h"
 
@@ -51,6 +53,12 @@ void readDoorDir();
 // VELTOR.? files, drawn at random.
 void chooseHeader();
 int readList();
+// The last `keep` lines of the list as they stand, however long, oldest
+// first: a CR, a CR LF or a lone LF ends a line, a Ctrl-Z the file, and a
+// last line without an end is a line too.
+std::vector<std::string> readListLines(std::size_t keep);
+// Replaces the list whole with these lines, each ended with CR LF.
+void writeListLines(const std::vector<std::string>& lines);
 // Stores the new line (not empty) as the last of the list, which keeps at
 // most nine: the oldest give way. Lines the door did not write stay as they
 // are, however long; every line ends with CR LF. The new list replaces the
@@ -60,12 +68,7 @@ void storeOneliner(std::string_view text);
 // BULLETIN ANSI the list's pipe codes become ANSI colours.
 void rebuildBulletin(std::string_view bulletinName);
 
-// What the door does once the caller has typed a line: under an exclusive
-// lock on the directory of the list, clear away what killed stores left,
-// store the line in the list as it is now (other nodes may have stored
-// lines meanwhile) and rebuild the bulletin.
-void storeAndPublish(std::string_view text);
-
-// Under the same lock: the lines of other boards that arrived since the
-// last call merged into the list, and the bulletin rebuilt when any did.
-void mergeFromNetwork(int lockWaitMs);
+// The header screen whose bytes the bulletin begins with, so that an edit of
+// the list keeps the bulletin's look; else one drawn as a call without a
+// header argument draws it. Sets headerExt.
+void chooseHeaderOfBulletin();

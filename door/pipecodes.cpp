@@ -10,8 +10,8 @@ bool isDigit(char c, char highest) {
     return c >= '0' && c <= highest;
 }
 
-// The value of the code whose bar is at text[pos]. A code whose first digit
-// is missing reuses the digits of the latest one, kept in numberText.
+}  // namespace
+
 long pipeCodeValue(std::string_view text, std::size_t pos, String& numberText) {
     char first = pos + 1 < text.size() ? text[pos + 1] : '\0';
     char second = pos + 2 < text.size() ? text[pos + 2] : '\0';
@@ -25,8 +25,6 @@ long pipeCodeValue(std::string_view text, std::size_t pos, String& numberText) {
     }
     return value;
 }
-
-}  // namespace
 
 void pipeWrite(std::string_view text) {
     String numberText;
@@ -44,7 +42,7 @@ void pipeWrite(std::string_view text) {
             setForeground(static_cast<int>(value));
         else
             setBackground(static_cast<int>(value - 16));
-        pos += 3;
+        pos += pipeCodeLength;
     }
 }
 
@@ -63,7 +61,7 @@ std::string pipeCodesToAnsi(std::string_view line) {
                                           : ansiBackgroundSequence(static_cast<int>(value - 16));
         coloured = coloured || !sequence.empty();
         ansi += sequence;
-        pos = bar + 3;
+        pos = bar + pipeCodeLength;
     }
     if (coloured) ansi += "\x1b[0m";
     return ansi;

@@ -3,8 +3,20 @@
 // the background (number - 16).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/shortstring.h"
+
+// A code takes the "|" and the two bytes after it, whatever they are.
+constexpr std::size_t pipeCodeLength = 3;
+
+// The number of the code whose "|" is text[pos], as pipeWrite reads it:
+// `numberText` carries the digits of the latest code, which a code whose
+// first digit is missing reuses (start with it empty). Below 16 a
+// foreground; 16 and up a background + 16, which has no colour above 31.
+long pipeCodeValue(std::string_view text, std::size_t pos, String& numberText);
 
 void pipeWrite(std::string_view text);
 void pipeWriteLine(std::string_view text);

@@ -492,6 +492,27 @@ void textClose(TextFile& f) {
 
 bool textIsOpen(const TextFile& f) { return f.data->mode != TextMode::closed; }
 
+int fileTryAppend(std::string_view name, std::string_view bytes) {
+    std::string hostPath;
+    int error = 0;
+    int fd = openDosName(name, O_WRONLY | O_APPEND | O_CREAT, hostPath, error);
+    if (fd < 0) return error;
+    // A short write (a full disk) leaves part of a line: cut it off again,
+    // so that what follows starts on a line of its own.
+    struct stat st{};
+    bool sized = fstat(fd, &st) == 0;
+    int errorNumber = 0;
+    if (!writeAll(fd, bytes.data(), bytes.size()) || fsync(fd) != 0) {
+        errorNumber = dosErrorFromErrno(errno, 101);
+        if (sized) {
+            int cut = ftruncate(fd, st.st_size);   // the error above is the one reported
+            (void)cut;
+        }
+    }
+    ::close(fd);
+    return errorNumber;
+}
+
 // --- Record files -------------------------------------------------------------------------
 
 struct RecordFileData {

@@ -71,6 +71,11 @@ void textWriteLine(TextFile& f, std::string_view text); // text + CR LF
 void textClose(TextFile& f);
 bool textIsOpen(const TextFile& f);
 
+// Adds `bytes` at the end of a file (created when missing) in one write and
+// makes them durable; the DOS error number instead of a run-time error (0 for
+// success), for a record whose loss must not end what wrote it.
+int fileTryAppend(std::string_view name, std::string_view bytes);
+
 // --- Record files -------------------------------------------------------------------------
 struct RecordFileData;
 class RecordFile {

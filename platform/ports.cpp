@@ -239,3 +239,5 @@ bool portsHandOverLine(int port, const PortHandOver& handOver) {
 }
 
 std::string portsHandOverRefusal(int port) { return lineHandOverRefusal(port); }
+
+void portsLineSpeaksUtf8(int port) { lineSpeaksUtf8(port); }

@@ -71,3 +71,6 @@ bool portsHandOverLine(int port, const PortHandOver& handOver);
 // error ("descriptor 7 is a regular file (/srv/bbs/log)"); "" when nothing
 // is wrong.
 std::string portsHandOverRefusal(int port);
+// A drop file says the caller's terminal speaks UTF-8: the port's line
+// takes the ",utf8" option, whatever its setting says.
+void portsLineSpeaksUtf8(int port);

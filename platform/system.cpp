@@ -244,6 +244,21 @@ std::string paramStr(int index) {
 
 std::string getEnv(std::string_view name) { return hostEnv(name); }
 
+// --- Code page 437 and UTF-8 ------------------------------------------------------
+
+std::string dosTextToUtf8(std::string_view text) { return cp437TextToUtf8(text); }
+
+std::string utf8ToDosText(std::string_view text) {
+    std::string out(text.size() + 1, '\0');
+    Utf8Input state;
+    std::size_t n = utf8DecodeToCp437(state, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                      reinterpret_cast<std::uint8_t*>(out.data()));
+    out.resize(n);
+    // A character the text cut short at its end.
+    if (state.length != 0) out += '?';
+    return out;
+}
+
 // --- Random numbers -------------------------------------------------------------
 
 void randomize() {

@@ -46,6 +46,14 @@ int paramCount();                       // number of parameters, program name ex
 std::string paramStr(int index);        // 1-based; "" when out of range; 0 is the program name
 std::string getEnv(std::string_view name);  // "" when unset
 
+// --- Code page 437 and UTF-8 ------------------------------------------------------
+// For files that other programs read or write in UTF-8 (a log, a web page, a
+// drop file of a newer kind): each byte's glyph as UTF-8, and the way back,
+// where a character code page 437 lacks and a byte that is not UTF-8 each
+// become "?".
+std::string dosTextToUtf8(std::string_view text);
+std::string utf8ToDosText(std::string_view text);
+
 // --- Random numbers -------------------------------------------------------------
 void randomize();                       // seeds from the time of day
 std::uint32_t random(std::uint32_t bound);  // 0 .. bound-1; 0 when bound is 0

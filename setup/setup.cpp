@@ -51,6 +51,7 @@ struct TypeInfo {
 
 // Every word BBSTYPE takes, with the file the door then reads.
 constexpr TypeInfo typeTable[] = {
+    {"AUTO", "whichever the BBS writes"}, {"BBSDEV", "BBSDEV.DRP"},
     {"DOORSYS", "DOOR.SYS"},      {"DOOR32", "DOOR32.SYS"},   {"RBBS", "DORINFO1.DEF"},
     {"QUICK", "DORINFO1.DEF"},    {"WWIV", "CHAIN.TXT"},      {"PCB12", "PCBOARD.SYS"},
     {"PCB14", "PCBOARD.SYS"},     {"PHOENIX", "INFO.BBS"},    {"WILDCAT", "CALLINFO.BBS"},
@@ -232,7 +233,7 @@ std::string setupConfigText(const SetupOptions& options) {
     std::string last = options.sysopGiven ? options.sysopLast : "NAME";
     line("SYSOPFIRST " + first);
     line(last.empty() ? std::string("SYSOPLAST") : "SYSOPLAST " + last);
-    if (options.bbsType == "RBBS" || options.bbsType == "QUICK") {
+    if (options.bbsType == "RBBS" || options.bbsType == "QUICK" || options.bbsType == "AUTO") {
         line("; Today's hosts write 1 on DORINFO's graphics line for an ANSI caller.");
         line("COLOR1");
     }
@@ -257,7 +258,9 @@ std::string_view setupDropFileName(std::string_view bbsType) {
 
 bool setupIsLocalType(std::string_view bbsType) { return bbsType == "LOCAL" || bbsType == "SYSOP"; }
 
-bool setupNeedsNodeSwitch(std::string_view bbsType) { return bbsType == "RBBS" || bbsType == "QUICK"; }
+bool setupNeedsNodeSwitch(std::string_view bbsType) {
+    return bbsType == "RBBS" || bbsType == "QUICK" || bbsType == "AUTO";
+}
 
 bool setupIsHeaderScreenName(std::string_view name) {
     constexpr std::string_view stem = "VELTOR.";

@@ -22,7 +22,9 @@ constexpr std::size_t setupSysopNameMax = 30;
 
 struct SetupOptions {
     std::string directory;
-    std::string bbsType = "DOORSYS";   // upper case, one of setupBbsTypes
+    // Upper case, one of setupBbsTypes. AUTO: the door takes whichever drop
+    // file the host wrote, so one entry works on every host.
+    std::string bbsType = "AUTO";
     // Code page 437, as VELTOR.CFG holds them; empty when not given.
     std::string bbsName;
     std::string sysopFirst, sysopLast;

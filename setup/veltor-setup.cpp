@@ -41,7 +41,8 @@ const char usage[] =
     "VELTOR.CFG, DATA/VELTOR.dat (empty) and the header screens DATA/VELTOR.1 ...\n"
     "Files that are there already are kept as they are. It ends by printing what\n"
     "to enter on the BBS.\n"
-    "  --bbstype TYPE   the drop file the BBS writes (default DOORSYS), one of\n"
+    "  --bbstype TYPE   the drop file the BBS writes (default AUTO: whichever\n"
+    "                   it finds, so one entry works on every host), one of\n"
     "                  ";
 // After the list of types.
 const char usageEnd[] =
@@ -353,13 +354,21 @@ private:
             std::cout << "What to enter on the BBS, for BBSTYPE " << type << ":\n"
                       << "  start the door in  " << directory_ << '\n'
                       << "  command line       " << door << switches << '\n';
-            if (setupNeedsNodeSwitch(type))
+            if (type == "AUTO")
+                std::cout << "                     (/N<node>: the node's number, /N%# on Synchronet, /N%3 on\n"
+                             "                     Mystic, /N%N on WWIV, /N{node} on ENiGMA; it picks DORINFOn.DEF)\n";
+            else if (setupNeedsNodeSwitch(type))
                 std::cout << "                     (/N picks DORINFOn.DEF; a host that always writes "
                              "DORINFO1.DEF needs no /N)\n";
             else if (type != "DOOR32")
                 std::cout << "                     (add /N<node> for the node's number in the door's log line:\n"
                              "                     /N%# on Synchronet, /N%N on WWIV, /N{node} on ENiGMA)\n";
-            std::cout << "  drop file          " << setupDropFileName(type);
+            if (type == "AUTO")
+                std::cout << "  drop file          whichever the BBS writes: BBSDEV.DRP (or the file BBSDEV_DRP\n"
+                             "                     names), DOOR32.SYS, DOOR.SYS, CHAIN.TXT, DORINFOn.DEF, ...\n"
+                             "                     the first found is read; the end line names it";
+            else
+                std::cout << "  drop file          " << setupDropFileName(type);
             if (type == "DOOR32") std::cout << " (the caller's socket handle on its line 2 is used as COM1)";
             std::cout << '\n'
                       << "  environment        DOOR_LOCAL=none (nobody watches the door's local screen)\n"

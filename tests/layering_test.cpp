@@ -49,6 +49,8 @@ std::string ruleBroken(std::string_view file, std::string_view header, bool angl
     if (angle) {
         if (cOrPosix && (startsWith(file, "door/") || startsWith(file, "kit/") || startsWith(file, "platform/pc/")))
             return "only the platform's services and host call the C library or POSIX";
+        if (cOrPosix && startsWith(file, "wall/") && file != "wall/veltor-wall.cpp")
+            return "veltor-wall's commands run on the door's run-time; only its main calls POSIX";
         return "";
     }
     if (header.find("..") != std::string_view::npos) return "includes are named from the source root";
@@ -58,6 +60,12 @@ std::string ruleBroken(std::string_view file, std::string_view header, bool angl
             return "";
         return "the door includes the kit, the run-time headers (dos, dosfind, system, shortstring, controlchars) "
                "and version/version.h";
+    }
+    if (startsWith(file, "wall/")) {
+        if (startsWith(header, "wall/") || startsWith(header, "door/") || startsWith(header, "kit/") ||
+            runTimeHeaders.count(header) || header == "version/version.h")
+            return "";
+        return "veltor-wall includes itself, the door, the kit and the run-time headers";
     }
     if (startsWith(file, "kit/")) {
         if (startsWith(header, "kit/") || serviceHeaders.count(header)) return "";
@@ -139,6 +147,10 @@ TEST(IncludeRules, CrossingsAreNamed) {
         {"platform/host/lines.cpp", "platform/system.h", false, false},
         {"platform/host/speaker.cpp", "platform/pc/video_memory.h", false, false},
         {"platform/host/terminal.cpp", "termios.h", true, true},
+        {"wall/wall.cpp", "door/store.h", false, true},
+        {"wall/wall.cpp", "platform/host/cp437.h", false, false},
+        {"wall/wall.cpp", "unistd.h", true, false},
+        {"wall/veltor-wall.cpp", "unistd.h", true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ruleBroken(c.file, c.header, c.angle).empty(), c.allowed) << c.file << " -> " << c.header;
@@ -149,7 +161,7 @@ TEST(IncludeRules, TheSourcesKeepThem) {
     const fs::path root = VELTOR_SOURCE_DIR;
     std::vector<std::string> broken;
     int files = 0;
-    for (const char* top : {"door", "kit", "platform"}) {
+    for (const char* top : {"door", "kit", "platform", "wall"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
             const fs::path& path = entry.path();
             if (!entry.is_regular_file() || (path.extension() != ".h" && path.extension() != ".cpp")) continue;

@@ -58,7 +58,7 @@ constexpr BbsTypeWord bbsTypeWords[] = {
     {"PCB12", BbsType::pcboard12},   {"WWIV", BbsType::wwiv},       {"QUICK", BbsType::rbbs},
     {"RBBS", BbsType::rbbs},         {"PHOENIX", BbsType::phoenix}, {"WILDCAT", BbsType::wildcat},
     {"DOORSYS", BbsType::doorSys},   {"SPITFIRE", BbsType::spitfire}, {"2AM", BbsType::twoAm},
-    {"DOOR32", BbsType::door32},
+    {"DOOR32", BbsType::door32},     {"BBSDEV", BbsType::bbsDev},   {"AUTO", BbsType::autoFind},
 };
 
 void setBbsType(std::string_view word) {

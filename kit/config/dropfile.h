@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/core/doorinfo.h"
 #include "platform/shortstring.h"
 
 // Reads the drop file that bbsType names, or runs the maintenance run, the
@@ -28,6 +29,22 @@ std::int16_t minutesWithinMaxTime(std::int64_t minutes);
 // "\aERROR: " and the message on the local screen, a pause, and the end of
 // the program with exit code 0.
 [[noreturn]] void dropFileError(std::string_view message);
+
+// BBSTYPE AUTO: the drop files looked for, first found first taken. A host
+// such as WWIV writes several at once, so the order goes by what each file
+// can tell: BBSDEV.DRP (named by the host for this very call, and it
+// refuses what the door cannot do), DOOR32.SYS (it can hand over the
+// caller's socket), DOOR.SYS, CHAIN.TXT, this node's DORINFOx.DEF, then
+// DORINFO1.DEF, and the other readers' files.
+struct DropFileChoice {
+    const char* name;       // "DORINFOx.DEF": x is the node
+    BbsType type;
+};
+extern const DropFileChoice dropFileSearchOrder[12];
+
+// The drop file the call was read from, as found ("" before it is read, and
+// for the local kinds): the information screen and the end line name it.
+extern String dropFileUsed;
 
 void maintLogon();
 void localLogon();

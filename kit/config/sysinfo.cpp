@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/config/dropfile.h"
 #include "kit/core/doorinfo.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -15,6 +16,7 @@ void showValue(std::string_view label, std::string_view value) {
 }  // namespace
 
 std::string systemInfoDropFileName() {
+    if (!dropFileUsed.empty()) return dropFileUsed.str();
     int code = static_cast<int>(doorInfo.bbsType);
     if (code < 0 || code >= bbsTypeCount) return {};
     std::string name = dropFileNames[code];

@@ -37,12 +37,12 @@ void doorInfoSetDefaults() {
 const char* const bbsTypeNames[bbsTypeCount] = {
     "Maint",   "Local",    "Sysop",   "QBBS",       "PCBoard 12", "WWIV",     "n/a",
     "RBBS 16+", "Phoenix", "Wildcat", "PCBoard 14", "DOORSYS",    "Spitfire", "2am-bbs",
-    "DOOR32",
+    "DOOR32",  "BBSDEV",   "AUTO",
 };
 
 const char* const dropFileNames[bbsTypeCount] = {
     "n/a",          "n/a",         "n/a",      "DORINFOx.DEF", "PCBOARD.SYS",
     "CHAIN.TXT",    "",            "DORINFOx.DEF", "INFO.BBS",  "CALLINFO.BBS",
     "PCBOARD.SYS",  "DOOR.SYS",    "SFDOORS.DAT",  "JUMPER.DAT",
-    "DOOR32.SYS",
+    "DOOR32.SYS",   "BBSDEV.DRP",  "n/a",
 };

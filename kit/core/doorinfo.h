@@ -23,8 +23,12 @@ enum class BbsType : std::uint8_t {
     spitfire = 12,
     twoAm = 13,
     door32 = 14,
+    bbsDev = 15,
+    // Not a drop file of its own: the first of the drop files found, in the
+    // order of dropFileSearchOrder; start-up replaces it with the kind found.
+    autoFind = 16,
 };
-constexpr int bbsTypeCount = 15;
+constexpr int bbsTypeCount = 17;
 
 struct DoorInfo {
     std::uint8_t nodeNumber = 0;
@@ -62,6 +66,9 @@ struct DoorInfo {
     bool stackingOff = false;
     // Files are shown without the more-prompt.
     bool morePromptOff = false;
+    // The caller's alias or handle, where the drop file gives one (for the
+    // wall's log); empty otherwise.
+    ShortString<30> userAlias;
 };
 
 extern DoorInfo doorInfo;

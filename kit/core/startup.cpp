@@ -185,7 +185,9 @@ void doorStart(std::string_view configFile) {
 void doorExit() {
     // For the BBS's log: the local screen is cleared below, and the sysop
     // may not have been watching anyway.
-    consoleEndReport(programName() + ": node " + std::to_string(doorInfo.nodeNumber) + ": " + doorEndReason());
+    // A drop file found by BBSTYPE AUTO is named, so the sysop knows which.
+    std::string found = dropFileUsed.empty() ? "" : " (" + dropFileUsed.str() + ")";
+    consoleEndReport(programName() + ": node " + std::to_string(doorInfo.nodeNumber) + ": " + doorEndReason() + found);
     if (!doorInfo.localMode && portReleaseFlag) {
         flushOutput();
         if (doorLastMessageHeld()) holdLastMessage();

@@ -9,10 +9,11 @@
 // (hooks.h), the local key queue and the decoder of the sysop's keys
 // (keyboard.h), the sysop's terminal (terminal.h), the host lines behind
 // COM1 to COM4 (lines.h), signals (signals.h) and running another program
-// (process.h).
+// (process.h), and code page 437 beside UTF-8 (cp437.h, utf8.h).
 #pragma once
 
 #include "platform/host/arrivals.h"
+#include "platform/host/cp437.h"
 #include "platform/host/hooks.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/lines.h"
@@ -20,3 +21,4 @@
 #include "platform/host/process.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
+#include "platform/host/utf8.h"

@@ -38,6 +38,7 @@ struct HandOver {
     int fd = -1;
     bool telnetRemoved = false;
     std::string refusal;
+    bool utf8 = false;
 };
 
 HostLine lines[lineCount];
@@ -74,6 +75,7 @@ LineSetting settingOf(int port) {
     LineSetting s = lineParseSetting(handOver.fd >= 0 ? "fd:" + std::to_string(handOver.fd) + lineSettingOptions(text) : text);
     s.handedOver = handOver.marked;
     s.telnetRemoved = handOver.telnetRemoved;
+    if (handOver.utf8) s.utf8 = true;
     return s;
 }
 
@@ -474,6 +476,10 @@ bool lineHandOver(int port, const LineHandOver& handOver) {
 
 std::string lineHandOverRefusal(int port) {
     return port >= 0 && port < lineCount ? handOvers[port].refusal : "";
+}
+
+void lineSpeaksUtf8(int port) {
+    if (port >= 0 && port < lineCount && !lines[port].tried) handOvers[port].utf8 = true;
 }
 
 bool lineOpen(int port) {

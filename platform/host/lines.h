@@ -46,6 +46,9 @@ bool lineHandOver(int port, const LineHandOver& handOver);
 // ("descriptor 7 is a regular file (/srv/bbs/log)"), or what standard input
 // or output is when they were to be the line; "" when nothing is wrong.
 std::string lineHandOverRefusal(int port);
+// A drop file says the caller's terminal speaks UTF-8: the line takes the
+// ",utf8" option when it opens, whatever its setting says.
+void lineSpeaksUtf8(int port);
 
 // Opens the port's line on first use; true when the port has one.
 bool lineOpen(int port);

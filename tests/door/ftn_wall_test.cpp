@@ -16,6 +16,7 @@
 #include "door/ftn.h"
 #include "door/ftnpacket.h"
 #include "door/listfiles.h"
+#include "door/store.h"
 #include "kit/config/config.h"
 #include "kit/core/doorinfo.h"
 #include "kit/core/kit_fixture.h"

@@ -1,4 +1,5 @@
 #include "door/listfiles.h"
+#include "door/store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -294,7 +295,7 @@ TEST_F(ListFilesTest, AStoreClearsWhatKilledStoresLeft) {
     std::string expected = listOf(9).substr(listOf(1).size()) + prefix + "next\r\n";
     EXPECT_EQ(readFile("VELTOR.dat"), expected);
     EXPECT_EQ(readFile("VELTOR.ans"), "head\r\n" + expected);
-    EXPECT_EQ(namesInDir(), (std::set<std::string>{"VELTOR.1", "VELTOR.ans", "VELTOR.dat"}));
+    EXPECT_EQ(namesInDir(), (std::set<std::string>{"VELTOR.1", "VELTOR.ans", "VELTOR.dat", "VELTOR.log"}));
 }
 
 TEST_F(ListFilesTest, StoringReadsTheListAgain) {

@@ -104,7 +104,15 @@ TEST(LocalConcurrency, SixteenNodesStoringAtOnceLoseNothing) {
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.file("DATA")))
         names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"VELTOR.1", "VELTOR.2", "VELTOR.3", "VELTOR.ans", "VELTOR.dat"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"VELTOR.1", "VELTOR.2", "VELTOR.3", "VELTOR.ans", "VELTOR.dat", "VELTOR.log"}));
+    // Each stored line was logged under the same lock: one whole JSON line each.
+    std::string log = dir.read("DATA/VELTOR.log");
+    EXPECT_TRUE(log.ends_with("}\n")) << log;
+    for (std::size_t start = 0, end = 0; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string entry = log.substr(start, end - start);
+        EXPECT_TRUE(entry.starts_with("{\"time\":") && entry.ends_with("}")) << entry;
+    }
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(SetupInstall, InstalledDoorIsSetUpCalledAndSetUpAgainKeepingTheList) {
     ScratchDir prefix;
     ToolRun install = runTool(VELTOR_CMAKE_COMMAND, {"--install", VELTOR_BUILD_DIR, "--prefix", prefix.path()});
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-    for (const char* name : {"bin/veltor", "bin/veltor-setup"})
+    for (const char* name : {"bin/veltor", "bin/veltor-setup", "bin/veltor-wall"})
         EXPECT_EQ(access(prefix.file(name).c_str(), X_OK), 0) << name;
     for (const char* name : {"share/veltor/README.md", "share/veltor/docs/configuration.md",
                              "share/veltor/docs/troubleshooting.md", "share/veltor/docs/hosts/synchronet.md",
@@ -97,6 +97,10 @@ TEST(SetupInstall, InstalledDoorIsSetUpCalledAndSetUpAgainKeepingTheList) {
     std::string bulletin = bbs.read(data + "VELTOR.ans");
     ASSERT_GE(bulletin.size(), list.size());
     EXPECT_EQ(bulletin.substr(bulletin.size() - list.size()), list);
+    // The installed veltor-wall shows the line, and who wrote it.
+    ToolRun wall = runTool(prefix.file("bin/veltor-wall"), {doorDir, "list"});
+    EXPECT_EQ(wall.exitCode, 0) << wall.err;
+    EXPECT_TRUE(contains(wall.out, "1  \xE2\x96\xA0 set up and stored\n    FAR AWAY, node 3, ")) << wall.out;
 
     // Set up again, with other settings: nothing that is there changes.
     const std::string config = bbs.read("doors/one liner's \"wall\" $HOME/VELTOR.CFG");

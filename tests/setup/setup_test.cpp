@@ -17,7 +17,7 @@ TEST(SetupArgs, GoodCommandLines) {
     SetupParse p = parse({"/srv/bbs/doors/veltor"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.options.directory, "/srv/bbs/doors/veltor");
-    EXPECT_EQ(p.options.bbsType, "DOORSYS");
+    EXPECT_EQ(p.options.bbsType, "AUTO");
     EXPECT_FALSE(p.options.settingsGiven);
 
     p = parse({"--bbstype", "door32", "my dir", "--bbsname=  Far  Hills BBS ", "--sysop", "Jean  Luc Picard"});
@@ -49,7 +49,7 @@ TEST(SetupArgs, AHostChoosesBbsTypeAndBulletinUnlessTheTypeIsGiven) {
         const char* bulletin;
     };
     const Case cases[] = {
-        {{"d"}, "", "DOORSYS", "PIPE"},
+        {{"d"}, "", "AUTO", "PIPE"},
         {{"d", "--host", "enigma"}, "enigma", "DOORSYS", "ANSI"},
         {{"d", "--host=Synchronet"}, "synchronet", "DOORSYS", "ANSI"},
         {{"d", "--host", "wwiv"}, "wwiv", "WWIV", "PIPE"},
@@ -81,7 +81,7 @@ TEST(SetupArgs, BadCommandLinesAreRefusedWithTheReason) {
         {{""}, "empty name"},
         {{"d", "--bbs", "x"}, "unknown option --bbs"},
         {{"d", "--bbsname"}, "--bbsname needs a value"},
-        {{"d", "--bbstype", "DOORSYS.SYS"}, "unknown BBS type \"DOORSYS.SYS\" (known: DOORSYS, DOOR32, RBBS"},
+        {{"d", "--bbstype", "DOORSYS.SYS"}, "unknown BBS type \"DOORSYS.SYS\" (known: AUTO, BBSDEV, DOORSYS, DOOR32, RBBS"},
         {{"d", "--bbsname", "   "}, "--bbsname: the name is empty"},
         {{"d", "--bbsname", "My\r\nBBSTYPE LOCAL"}, "control character"},
         {{"d", "--bbsname", "tab\there"}, "control character"},
@@ -220,7 +220,7 @@ TEST_F(SetupReadByTheDoor, ConfigurationOfEveryTypeIsAccepted) {
         EXPECT_EQ(doorInfo.bbsName, "Caf\x82 Noir") << type;
         EXPECT_EQ(doorInfo.sysopFirstName, "Jean") << type;
         EXPECT_EQ(doorInfo.sysopLastName, "Luc Picard") << type;
-        EXPECT_EQ(doorInfo.color1, type == "RBBS" || type == "QUICK") << type;
+        EXPECT_EQ(doorInfo.color1, type == "RBBS" || type == "QUICK" || type == "AUTO") << type;
         EXPECT_TRUE(doorInfo.stackingOff) << type;
     }
     // Each host's BULLETIN reaches the door.
@@ -235,7 +235,7 @@ TEST_F(SetupReadByTheDoor, ConfigurationOfEveryTypeIsAccepted) {
     // Without a name, what the door takes without a configuration.
     SetupParse p = setupParseArgs({"d", "--sysop", "Cher"});
     EXPECT_EQ(readConfig(setupConfigText(p.options)), -1);
-    EXPECT_EQ(doorInfo.bbsType, BbsType::doorSys);
+    EXPECT_EQ(doorInfo.bbsType, BbsType::autoFind);
     EXPECT_EQ(doorInfo.bbsName, "Board Name");
     EXPECT_EQ(doorInfo.sysopFirstName, "Cher");
     EXPECT_EQ(doorInfo.sysopLastName, "");

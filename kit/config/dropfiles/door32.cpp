@@ -151,6 +151,7 @@ void readDoor32Sys() {
     doorInfo.comPort = configForceComGiven ? configForceCom : 1;
     doorInfo.baudRate = static_cast<std::uint16_t>(numberOfLine(file, 3));
     splitFullName(file.line(6));
+    doorInfo.userAlias = trimBlanks(file.line(7));
     doorInfo.securityLevel = static_cast<std::uint16_t>(numberOfLine(file, 8));
     doorInfo.timeLeft = minutesLeft(file);
     doorInfo.graphicsMode = numberOfLine(file, 10) >= 1 ? 3 : 1;

@@ -33,8 +33,10 @@ std::uint16_t speedOf(std::string_view line, bool& local) {
 
 }  // namespace
 
-void readDorinfo() {
-    std::string name = "DORINFO" + std::to_string(doorInfo.nodeNumber) + ".DEF";
+void readDorinfo() { readDorinfoFile("DORINFO" + std::to_string(doorInfo.nodeNumber) + ".DEF"); }
+
+void readDorinfoFile(std::string_view fileName) {
+    std::string name(fileName);
     DropLines file = readDropLines(name, "Can't open " + name, 12);
     doorInfo.localMode = false;
 

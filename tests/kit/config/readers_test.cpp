@@ -249,6 +249,7 @@ TEST_F(Reader, Door32NodeAndPortFromTheCommandLineAndConfiguration) {
     doorInfo.nodeNumber = 2;
     EXPECT_EQ(read(readDoor32Sys), -1);
     EXPECT_EQ(doorInfo.nodeNumber, 2) << "/N wins over line 11";
+    EXPECT_EQ(doorInfo.userAlias, "g00r00") << "line 7, for the wall's log";
     EXPECT_EQ(doorInfo.comPort, 3);
     configForceComGiven = false;
 }
