@@ -92,6 +92,17 @@ inline void boundary() {
     if (uart8250MayRequest()) deliverInterrupts();
 }
 
+// A wait is where a door spends most of a call: what was kept for a burst
+// of output need not stay resident meanwhile.
+void releaseIdle() {
+    // Once per burst of output: the heap is trimmed when a line or a model
+    // had something to give back.
+    bool released = fossilDriverReleaseIdle();
+    released = uart8250ReleaseIdle() || released;
+    released = linesReleaseIdle() || released;
+    if (released) hostTrimHeap();
+}
+
 // Before any wait: output out, so the caller sees it during a delay rather
 // than after, and input in; true when the program has input to look at.
 bool beforeWait() {
@@ -100,6 +111,7 @@ bool beforeWait() {
     deliverInterrupts();
     bool ready = inputArrived || fossilDriverInputWaiting();
     inputArrived = false;
+    releaseIdle();
     return ready;
 }
 
@@ -139,6 +151,17 @@ std::uint8_t portIn(std::uint16_t port) {
     }
     if (interruptFlag) boundary();
     return value;
+}
+
+void portOutBlock(std::uint16_t port, const std::uint8_t* data, std::size_t count) {
+    int index = 0, reg = 0;
+    if (uart8250Decode(port, index, reg)) {
+        uart8250WriteBlock(index, reg, data, count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) portOut(port, data[i]);
+        return;
+    }
+    if (interruptFlag) boundary();
 }
 
 void portOut(std::uint16_t port, std::uint8_t value) {
@@ -194,6 +217,7 @@ std::uint32_t portsInputCount() {
 std::uint16_t segmentOf(std::uint8_t* block, std::size_t size) { return memorySegmentOf(block, size); }
 
 Registers& interruptRegisters() { return *currentRegisters; }
+
 
 void platformIdlePoint() {
     if (linesAnyOpen() && !linesBusy()) {

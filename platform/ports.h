@@ -23,6 +23,9 @@ bool interruptsEnabled();
 
 std::uint8_t portIn(std::uint16_t port);
 void portOut(std::uint16_t port, std::uint8_t value);
+// The bytes written to one port in turn, as a string output (REP OUTSB) does:
+// a FIFO filled at once.
+void portOutBlock(std::uint16_t port, const std::uint8_t* data, std::size_t count);
 
 // Calls software interrupt `vector` with the register record, read back after.
 void intr(int vector, Registers& regs);

@@ -18,17 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The lists the build makes its views from (CMakeLists.txt), words apart.
+std::set<std::string, std::less<>> wordsOf(std::string_view words) {
+    std::set<std::string, std::less<>> set;
+    std::size_t at = 0;
+    while (at < words.size()) {
+        std::size_t end = words.find(' ', at);
+        if (end == std::string_view::npos) end = words.size();
+        if (end > at) set.emplace(words.substr(at, end - at));
+        at = end + 1;
+    }
+    return set;
+}
 // What a DOS program calls itself: files, parameters, halt, random, and the
 // run-time's string and control-character types.
-const std::set<std::string, std::less<>> runTimeHeaders = {
-    "platform/dos.h", "platform/dosfind.h", "platform/system.h", "platform/shortstring.h",
-    "platform/controlchars.h"};
+const std::set<std::string, std::less<>> runTimeHeaders = wordsOf(VELTOR_RUNTIME_HEADERS);
 // What the kit calls: the services, and the types they speak.
-const std::set<std::string, std::less<>> serviceHeaders = {
-    "platform/console.h",     "platform/dos.h",          "platform/dosfind.h",
-    "platform/system.h",      "platform/bios.h",         "platform/ports.h",
-    "platform/idle.h",        "platform/shortstring.h",  "platform/controlchars.h",
-    "platform/registers.h"};
+const std::set<std::string, std::less<>> serviceHeaders = wordsOf(VELTOR_SERVICE_HEADERS);
 constexpr std::string_view hostInterface = "platform/host/host.h";
 // The program's version, which the door's main answers --version with.
 constexpr std::string_view versionHeader = "version/version.h";

@@ -15,6 +15,7 @@ constexpr std::uint16_t picCommand = 0x20;
 constexpr std::uint16_t picMask = 0x21;
 constexpr std::uint8_t picEndOfInterrupt = 0x20;
 constexpr std::uint8_t ierTransmit = 0x02;
+constexpr std::uint8_t transmitFifoDepth = 16;
 
 bool validPort(std::uint16_t port) { return port >= 1 && port <= portCount; }
 
@@ -95,16 +96,26 @@ void serveReceive(std::uint16_t port, UartPort& p) {
     rearmTransmit(port);
 }
 
+// The transmit interrupt stays on while the ring holds bytes: only the byte
+// that empties it (or an interrupt with nothing to send) turns it off, so a
+// byte sent costs the identification and the write alone.
 void serveTransmit(std::uint16_t port, UartPort& p) {
     std::uint8_t status = p.portStatus;
-    if (!(status & outEmpty)) {
-        p.outRead = advance(p.outRead, p.outSize);
-        setReg(port, uartData, p.outRing[p.outRead]);
-        if (p.outRead == p.outWrite) status |= outEmpty;
+    bool wasEmpty = status & outEmpty;
+    if (!wasEmpty) {
+        // As many as the transmitter takes (its FIFO's depth), in one write.
+        std::uint8_t chunk[transmitFifoDepth];
+        std::size_t n = 0;
+        while (n < p.transmitDepth && !(status & outEmpty)) {
+            p.outRead = advance(p.outRead, p.outSize);
+            chunk[n++] = p.outRing[p.outRead];
+            if (p.outRead == p.outWrite) status |= outEmpty;
+        }
+        portOutBlock(portBase[port - 1] + uartData, chunk, n);
     }
     status = without(status, outFull);
     p.portStatus = status;
-    serveModemStatus(port, p);
+    if (status & outEmpty) serveModemStatus(port, p);
 }
 
 } // namespace
@@ -127,6 +138,10 @@ bool uartOpen(std::uint16_t port, std::uint16_t inSize, std::uint16_t outSize) {
     savedIer = reg(port, uartIer);
     setReg(port, uartIer, 0x0D);    // received data, line status, modem status
     readStatusRegisters(port);
+    // A 16550A's FIFOs, where the UART has them: its identification then
+    // shows bits 6 and 7, and the transmitter takes 16 bytes at a time.
+    setReg(port, uartFcr, 0x01);
+    p.transmitDepth = (reg(port, uartIir) & 0xC0) == 0xC0 ? transmitFifoDepth : 1;
     int vector = vectorOf(port);
     if (getIntVec(vector) != uartInterrupt) {
         savedVector[portIrq[port - 1]] = getIntVec(vector);
@@ -155,6 +170,7 @@ void uartClose(std::uint16_t port) {
     if (!p) return;
     disableInterrupts();
     setReg(port, uartIer, savedIer);
+    setReg(port, uartFcr, 0x00);
     p->isOpen = false;
     // The 8259 mask stays as it is: the IRQ's interrupts go to the old vector.
     if (!otherOpenPortOnIrq(port)) setIntVec(vectorOf(port), savedVector[portIrq[port - 1]]);

@@ -19,7 +19,8 @@ constexpr std::uint8_t portIrq[portCount] = {4, 3, 4, 3};
 // UART registers, as offsets from portBase.
 constexpr std::uint16_t uartData = 0;          // receive / transmit; divisor low with DLAB
 constexpr std::uint16_t uartIer = 1;           // interrupt enable; divisor high with DLAB
-constexpr std::uint16_t uartIir = 2;           // interrupt identification (read only)
+constexpr std::uint16_t uartIir = 2;           // interrupt identification (read)
+constexpr std::uint16_t uartFcr = 2;           // FIFO control of a 16550A (write)
 constexpr std::uint16_t uartLcr = 3;           // line control
 constexpr std::uint16_t uartMcr = 4;           // modem control
 constexpr std::uint16_t uartLsr = 5;           // line status
@@ -41,6 +42,7 @@ struct UartPort {
     std::uint16_t inSize = 0;
     std::uint16_t outSize = 0;
     std::uint8_t portStatus = inEmpty | outEmpty;
+    std::uint8_t transmitDepth = 1;     // bytes written at an empty transmitter: 16 with a FIFO
     bool isOpen = false;
 };
 

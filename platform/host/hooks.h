@@ -14,10 +14,12 @@
 //   before-wait hooks, in the order added, every one of them:
 //        the console (console.cpp): the local screen drawn;
 //        the ports (ports.cpp): the lines served (queued output handed on,
-//          input read) and interrupts delivered; true when input came or a
-//          model holds some.
+//          input read) and interrupts delivered, then the buffers of the
+//          lines and the models that hold nothing given back; true when
+//          input came or a model holds some.
 //   Any true, or a local key, and an idle wait only polls.
-// The idle wait (hostPollInput, Linux's wait): the before-wait hooks, then
+// The idle wait (platformWaitForInput, then hostPollInput, Linux's wait):
+//   the before-wait hooks, then
 //   poll() on the watched descriptors (the lines, the sysop's terminal) and
 //   the signal pipe, then a boundary.
 // The idle point of a spin loop (platformIdlePoint, ports.cpp): the lines

@@ -18,6 +18,7 @@
 #include "platform/host/keyboard.h"
 #include "platform/host/lines.h"
 #include "platform/host/ops.h"
+#include "platform/host/pages.h"
 #include "platform/host/process.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"

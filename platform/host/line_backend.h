@@ -104,14 +104,21 @@ struct HostLine {
     bool graceEnded = false;  // the second after the hang-up is over, and the models told
     LineModemStatus deviceModem;
     TelnetInput telnet;
-    TelnetOptions telnetOptions;   // negotiated on a telnet line the door serves itself
+    // Negotiated on a telnet line the door serves itself: kilobytes that
+    // only such a line writes, kept apart (lines.cpp) and left untouched,
+    // so not resident, on the others.
+    TelnetOptions* telnetOptions = nullptr;
+    bool telnetOptionsUsed = false;
     Utf8Input utf8;
     SavedFd saved[2];
     std::string error;
-    std::uint8_t in[lineInputCapacity];
+    // The buffers live apart from the state (lines.cpp), so that the state
+    // of all four lines shares a page and an empty buffer can be given back.
+    std::uint8_t* in = nullptr;     // lineInputCapacity bytes
     std::size_t inStart = 0, inEnd = 0;
-    std::uint8_t held[lineHeldCapacity];
+    std::uint8_t* held = nullptr;   // lineHeldCapacity bytes
     std::size_t heldStart = 0, heldEnd = 0;
+    bool buffersUsed = false;       // touched since they were last given back
 };
 
 // "fd:3,telnet" is fd 3 with telnet; the reason in `error` when it names

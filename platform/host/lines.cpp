@@ -14,6 +14,7 @@
 #include "platform/host/hooks.h"
 #include "platform/host/line_backend.h"
 #include "platform/host/ops.h"
+#include "platform/host/pages.h"
 #include "platform/host/signals.h"
 
 namespace {
@@ -41,6 +42,13 @@ struct HandOver {
     bool utf8 = false;
 };
 
+struct alignas(hostPageSize) LineBuffers {
+    std::uint8_t in[lineInputCapacity];
+    std::uint8_t held[lineHeldCapacity];
+};
+
+LineBuffers lineBuffers[lineCount];
+TelnetOptions lineTelnetOptions[lineCount];
 HostLine lines[lineCount];
 std::string settingTexts[lineCount];
 HandOver handOvers[lineCount];
@@ -262,6 +270,7 @@ bool readInput(HostLine& line) {
             budget -= std::min(budget, static_cast<std::size_t>(n));
             std::size_t kept = filterInput(line, to, static_cast<std::size_t>(n));
             line.inEnd += kept;
+            line.buffersUsed = true;
             if (kept > 0) hostNoteArrival();
             arrived = arrived || kept > 0;
             sendTelnetAnswers(line);
@@ -283,9 +292,10 @@ void dropHeld(HostLine& line) { line.heldStart = line.heldEnd = 0; }
 // batches, never inside one (where they could split a doubled 0xFF): now
 // when nothing is held, else in front of the next batch.
 void sendTelnetAnswers(HostLine& line) {
-    if (line.telnetOptions.answerLength == 0 || line.heldStart != line.heldEnd || !line.open || line.ended) return;
+    if (line.telnetOptions->answerLength == 0 || line.heldStart != line.heldEnd || !line.open || line.ended) return;
     line.heldStart = 0;
-    line.heldEnd = telnetOptionsTakeAnswers(line.telnetOptions, line.held);
+    line.heldEnd = telnetOptionsTakeAnswers(*line.telnetOptions, line.held);
+    line.buffersUsed = true;
     flushHeld(line, LineWait::noWait);
 }
 
@@ -389,6 +399,9 @@ bool openLine(int port) {
 
 void resetLine(HostLine& line) {
     ++lineChangeCount;
+    LineBuffers& buffers = lineBuffers[&line - lines];
+    line.in = buffers.in;
+    line.held = buffers.held;
     line.ops = &lineNoneOps;
     line.tried = line.open = false;
     line.setting = LineSetting{};
@@ -400,7 +413,9 @@ void resetLine(HostLine& line) {
     line.graceEnded = false;
     line.deviceModem = LineModemStatus{};
     line.telnet = TelnetInput{};
-    line.telnetOptions = TelnetOptions{};
+    line.telnetOptions = &lineTelnetOptions[&line - lines];
+    if (line.telnetOptionsUsed) *line.telnetOptions = TelnetOptions{};
+    line.telnetOptionsUsed = false;
     line.utf8 = Utf8Input{};
     line.saved[0] = line.saved[1] = SavedFd{};
     line.error.clear();
@@ -507,8 +522,9 @@ bool lineOpen(int port) {
     watch(line, true);
     if (negotiatesTelnet(line.setting)) {
         // No BBS stands in front: the door opens the negotiation itself.
-        line.telnet.answers = &line.telnetOptions;
-        telnetOptionsOffer(line.telnetOptions);
+        line.telnetOptionsUsed = true;
+        line.telnet.answers = line.telnetOptions;
+        telnetOptionsOffer(*line.telnetOptions);
         sendTelnetAnswers(line);
     }
     if (!hangupHookAdded) {
@@ -587,8 +603,9 @@ std::size_t lineSend(int port, const std::uint8_t* data, std::size_t n, LineWait
         if (!flushHeld(line, wait)) return taken;
         std::size_t chunk = std::min(n - taken, lineBatchSize);
         line.heldStart = 0;
-        line.heldEnd = telnetOptionsTakeAnswers(line.telnetOptions, line.held);
+        line.heldEnd = telnetOptionsTakeAnswers(*line.telnetOptions, line.held);
         line.heldEnd += encodeOutput(line, data + taken, chunk, line.held + line.heldEnd);
+        line.buffersUsed = true;
         taken += chunk;
         flushHeld(line, wait);
         if (wait == LineWait::noWait) break;
@@ -623,6 +640,20 @@ void lineSetModemControl(int port, bool dtr, bool rts) {
 // models' boundary. Once output is abandoned nothing in a line waits any
 // more, and the models may come in.
 bool linesBusy() { return busyDepth > 0 && !outputAbandoned; }
+
+bool linesReleaseIdle() {
+    bool released = false;
+    for (int port = 0; port < lineCount; ++port) {
+        HostLine& line = lines[port];
+        if (!line.buffersUsed || buffered(line) || line.heldEnd > line.heldStart) continue;
+        line.inStart = line.inEnd = 0;
+        dropHeld(line);
+        hostReleasePages(&lineBuffers[port], sizeof(LineBuffers));
+        line.buffersUsed = false;
+        released = true;
+    }
+    return released;
+}
 
 void linesRestore() {
     for (HostLine& line : lines) {

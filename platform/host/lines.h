@@ -118,6 +118,8 @@ bool linesBusy();
 // At the end of the program, and while another program runs: terminals
 // and descriptor flags as they were. Async-signal-safe.
 void linesRestore();
+// An idle wait: the buffers of lines that hold nothing are given back.
+bool linesReleaseIdle();   // true when something was given back
 // Back from the other program: the open lines as the door wants them again.
 void linesResume();
 

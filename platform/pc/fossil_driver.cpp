@@ -29,10 +29,19 @@ struct FossilPort {
     std::uint64_t statusFor = noStatus;
     std::size_t receiveStart = 0, receiveEnd = 0;
     std::size_t transmitLength = 0;
+    // The queues live apart (queues, below), so that the state of all four
+    // ports shares a page and empty queues can be given back.
+    std::uint8_t* receive = nullptr;    // receiveCapacity bytes
+    std::uint8_t* transmit = nullptr;   // transmitCapacity bytes
+    bool queuesUsed = false;
+};
+
+struct alignas(hostPageSize) FossilQueues {
     std::uint8_t receive[receiveCapacity];
     std::uint8_t transmit[transmitCapacity];
 };
 
+FossilQueues queues[portCount];
 FossilPort ports[portCount];
 
 std::size_t held(const FossilPort& p) { return p.receiveEnd - p.receiveStart; }
@@ -46,7 +55,9 @@ void pull(int port) {
         p.receiveEnd -= p.receiveStart;
         p.receiveStart = 0;
     }
-    p.receiveEnd += lineReceive(port, p.receive + p.receiveEnd, receiveCapacity - p.receiveEnd);
+    std::size_t got = lineReceive(port, p.receive + p.receiveEnd, receiveCapacity - p.receiveEnd);
+    p.receiveEnd += got;
+    if (got) p.queuesUsed = true;
     p.statusFor = noStatus;
 }
 
@@ -116,6 +127,7 @@ long speedOfCode(std::uint8_t al) {
     // A line that went while the driver waited takes nothing more.
     if (p.transmitLength < transmitCapacity) {
         p.transmit[p.transmitLength++] = r.al();
+        p.queuesUsed = true;
     }
     r.ax = status(port);
 }
@@ -172,6 +184,7 @@ void transmitNoWait(Registers& r, int port) {
     FossilPort& p = ports[port];
     if (p.transmitLength < transmitCapacity) {
         p.transmit[p.transmitLength++] = r.al();
+        p.queuesUsed = true;
         r.ax = 1;
     } else {
         r.ax = 0;
@@ -207,6 +220,7 @@ void transmitNoWait(Registers& r, int port) {
         if (transmitCapacity - p.transmitLength < r.cx) handToLine(port, LineWait::noWait);
         count = std::min<std::size_t>(r.cx, transmitCapacity - p.transmitLength);
         std::memcpy(p.transmit + p.transmitLength, from, count);
+        p.queuesUsed = true;
         p.transmitLength += count;
     }
     r.ax = static_cast<std::uint16_t>(count);
@@ -242,7 +256,11 @@ void transmitNoWait(Registers& r, int port) {
 }  // namespace
 
 void fossilDriverReset() {
-    for (FossilPort& p : ports) {
+    for (int port = 0; port < portCount; ++port) {
+        FossilPort& p = ports[port];
+        p.receive = queues[port].receive;
+        p.transmit = queues[port].transmit;
+        p.queuesUsed = false;
         p.active = false;
         p.dtr = false;
         p.statusFor = noStatus;
@@ -285,6 +303,19 @@ bool fossilDriverOutputPending() {
         if (ports[port].transmitLength || lineOutputHeld(port)) return true;
     }
     return false;
+}
+
+bool fossilDriverReleaseIdle() {
+    bool released = false;
+    for (int port = 0; port < portCount; ++port) {
+        FossilPort& p = ports[port];
+        if (!p.queuesUsed || held(p) || p.transmitLength) continue;
+        p.receiveStart = p.receiveEnd = 0;
+        hostReleasePages(&queues[port], sizeof(FossilQueues));
+        p.queuesUsed = false;
+        released = true;
+    }
+    return released;
 }
 
 void fossilDriverFlushAtExit() {

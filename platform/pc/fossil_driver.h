@@ -35,5 +35,7 @@ void fossilDriverInterrupt(Registers& regs);
 void fossilDriverService();
 bool fossilDriverInputWaiting();
 bool fossilDriverOutputPending();
+// An idle wait: the queues of ports that hold nothing are given back.
+bool fossilDriverReleaseIdle();   // true when something was given back
 // The end of the program: the queues to the lines, waiting a little.
 void fossilDriverFlushAtExit();

@@ -1,5 +1,6 @@
 #include "platform/pc/uart8250.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/host/host.h"
@@ -21,11 +22,20 @@ struct Uart {
     std::uint8_t modemBits = 0;     // MSR bits 4-7 as last seen
     std::uint8_t modemDeltas = 0;   // MSR bits 0-3 until MSR is read
     bool threPending = false;
+    bool fifo = false;              // FCR bit 0: a 16550A's FIFOs on
     bool touched = false;           // the line has been opened
     std::size_t transmitLength = 0;
+    // The queue lives apart (queues, below), so that the state of all four
+    // UARTs shares a page and an empty queue can be given back.
+    std::uint8_t* transmit = nullptr;   // transmitCapacity bytes
+    bool queueUsed = false;
+};
+
+struct alignas(hostPageSize) UartQueue {
     std::uint8_t transmit[transmitCapacity];
 };
 
+UartQueue queues[uartModelCount];
 Uart uarts[uartModelCount];
 
 void resetUart(Uart& u) {
@@ -41,6 +51,7 @@ void resetUart(Uart& u) {
     u.modemBits = 0;
     u.modemDeltas = 0;
     u.threPending = false;
+    u.fifo = false;
     u.touched = false;
     u.transmitLength = 0;
 }
@@ -115,7 +126,11 @@ void writeLineSettings(int index) {
 std::uint8_t uart8250OutTwoSet = 0;
 
 void uart8250Reset() {
-    for (Uart& u : uarts) resetUart(u);
+    for (int i = 0; i < uartModelCount; ++i) {
+        resetUart(uarts[i]);
+        uarts[i].transmit = queues[i].transmit;
+        uarts[i].queueUsed = false;
+    }
     uart8250OutTwoSet = 0;
 }
 
@@ -150,7 +165,7 @@ std::uint8_t uart8250Read(int index, int reg) {
     case uartRegIir: {
         std::uint8_t cause = pendingCause(u);
         if (cause == 0x02) u.threPending = false;
-        return cause;
+        return u.fifo ? cause | uartIirFifos : cause;
     }
     case uartRegLcr:
         return u.lcr;
@@ -174,6 +189,22 @@ std::uint8_t uart8250Read(int index, int reg) {
     }
 }
 
+void uart8250WriteBlock(int index, int reg, const std::uint8_t* data, std::size_t count) {
+    touch(index);
+    Uart& u = uarts[index];
+    if (reg != uartRegData || (u.lcr & uartLcrDlab) || !lineIsOpen(index)) {
+        for (std::size_t i = 0; i < count; ++i) uart8250Write(index, reg, data[i]);
+        return;
+    }
+    // What the queue has room for goes in; the rest overwrites bytes that
+    // never left, as one write after another would.
+    std::size_t n = std::min(count, transmitCapacity - u.transmitLength);
+    std::memcpy(u.transmit + u.transmitLength, data, n);
+    u.transmitLength += n;
+    if (n) u.queueUsed = true;
+    u.threPending = transmitterFree(u) && (u.ier & 0x02);
+}
+
 void uart8250Write(int index, int reg, std::uint8_t value) {
     touch(index);
     Uart& u = uarts[index];
@@ -187,7 +218,10 @@ void uart8250Write(int index, int reg, std::uint8_t value) {
         }
         u.threPending = false;
         if (!transmitterFree(u)) return;    // overwrites a byte that never left: lost
-        if (lineIsOpen(index)) u.transmit[u.transmitLength++] = value;     // else sent into the void
+        if (lineIsOpen(index)) {
+            u.transmit[u.transmitLength++] = value;
+            u.queueUsed = true;
+        }   // else sent into the void
         // Sent on at once: the holding register is empty again unless the queue is full.
         if (transmitterFree(u) && (u.ier & 0x02)) u.threPending = true;
         return;
@@ -203,7 +237,11 @@ void uart8250Write(int index, int reg, std::uint8_t value) {
         u.threPending = (u.ier & 0x02) && transmitterFree(u);
         return;
     case uartRegIir:
-        return;     // the FIFO control register of later chips; an 8250 has none
+        // The FIFO control register: bit 0 turns the FIFOs on. The queue
+        // behind the transmitter stands for the transmit FIFO, and the
+        // receive buffer keeps its one byte, so there is nothing to clear.
+        u.fifo = value & 0x01;
+        return;
     case uartRegLcr: {
         bool dlabOff = (u.lcr & uartLcrDlab) && !(value & uartLcrDlab);
         bool frameChanged = (u.lcr & 0x3F) != (value & 0x3F);
@@ -269,6 +307,18 @@ bool uart8250OutputPending() {
         if (u.transmitLength) return true;
     }
     return false;
+}
+
+bool uart8250ReleaseIdle() {
+    bool released = false;
+    for (int i = 0; i < uartModelCount; ++i) {
+        Uart& u = uarts[i];
+        if (!u.queueUsed || u.transmitLength) continue;
+        hostReleasePages(&queues[i], sizeof(UartQueue));
+        u.queueUsed = false;
+        released = true;
+    }
+    return released;
 }
 
 void uart8250FlushAtExit() {

@@ -1,4 +1,6 @@
-// Four 8250 UARTs without FIFO at 3F8h, 2F8h, 3E8h and 2E8h (COM1 to COM4),
+// Four 8250 UARTs at 3F8h, 2F8h, 3E8h and 2E8h (COM1 to COM4), each with the
+// FIFO control of a 16550A (FCR at offset 2: bit 0 on, and IIR then has
+// bits 6 and 7 set, so a driver may write 16 bytes at an empty transmitter),
 // COM1 and COM3 on IRQ 4, COM2 and COM4 on IRQ 3. Behind each sits its host
 // line: received bytes come into the receive buffer one at a time, the next
 // as soon as the last has been read; transmitted bytes queue in the model
@@ -18,6 +20,7 @@ constexpr std::uint8_t uartLcrDlab = 0x80;
 constexpr std::uint8_t uartMcrDtr = 0x01, uartMcrRts = 0x02, uartMcrOut2 = 0x08;
 constexpr std::uint8_t uartLsrDataReady = 0x01, uartLsrThre = 0x20, uartLsrTemt = 0x40;
 constexpr std::uint8_t uartMsrDcd = 0x80, uartMsrDeltaDcd = 0x08;
+constexpr std::uint8_t uartIirFifos = 0xC0;
 
 // Power-on state (9600 bit/s, 8N1, modem control lines low), queues empty,
 // no line touched.
@@ -27,6 +30,8 @@ void uart8250Reset();
 bool uart8250Decode(std::uint16_t port, int& index, int& reg);
 std::uint8_t uart8250Read(int index, int reg);
 void uart8250Write(int index, int reg, std::uint8_t value);
+// The bytes written to one register in turn (a FIFO filled by a string output).
+void uart8250WriteBlock(int index, int reg, const std::uint8_t* data, std::size_t count);
 
 // The IRQ lines the UARTs drive now, a bit per IRQ: some cause pending that
 // the IER enables, on a UART whose OUT2 is set.
@@ -47,6 +52,8 @@ void uart8250WaitTransmit();
 bool uart8250OutputPending();
 // The end of the program: the queues to the lines, waiting a little.
 void uart8250FlushAtExit();
+// An idle wait: the transmit queues that hold nothing are given back.
+bool uart8250ReleaseIdle();   // true when something was given back
 
 // For tests of the model: line status error bits (02h overrun, 04h parity,
 // 08h framing, 10h break) as if the receiver had seen them.

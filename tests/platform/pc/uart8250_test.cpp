@@ -125,4 +125,28 @@ TEST_F(Uart8250Test, APortWithoutLineHasNoCarrierAndSwallowsOutput) {
     EXPECT_EQ(portIn(0x2F8 + 5) & uartLsrDataReady, 0);
 }
 
+// The FIFO control of a 16550A: on, the identification says so in bits 6
+// and 7, and a string output into the transmitter sends the bytes whole and
+// in order, as one write after another would; off, it is an 8250 again.
+TEST_F(Uart8250Test, FifoControlAndStringOutputToTheTransmitter) {
+    portOut(com1 + 1, 0x00);
+    EXPECT_EQ(portIn(com1 + 2), 0x01) << "no FIFO before it is turned on";
+    portOut(com1 + 2, 0x01);
+    EXPECT_EQ(portIn(com1 + 2), 0xC1);
+    portOut(com1 + 1, 0x02);
+    EXPECT_EQ(portIn(com1 + 2), 0xC2) << "the transmitter is empty";
+
+    std::string sent;
+    for (int i = 0; i < 40; ++i) sent += static_cast<char>('a' + i % 26);
+    portOutBlock(com1, reinterpret_cast<const std::uint8_t*>(sent.data()), 16);
+    EXPECT_EQ(portIn(com1 + 2), 0xC2) << "room for more at once";
+    for (std::size_t i = 16; i < sent.size(); ++i) portOut(com1, static_cast<std::uint8_t>(sent[i]));
+    boundary();
+    EXPECT_EQ(peerReceives(), sent);
+
+    portOut(com1 + 2, 0x00);
+    portOut(com1 + 1, 0x00);
+    EXPECT_EQ(portIn(com1 + 2), 0x01);
+}
+
 }  // namespace
