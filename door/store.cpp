@@ -81,7 +81,9 @@ WallRefusal storeAndPublish(std::string_view text) {
         } else {
             change.lines.push_back(line);
             if (ftnConfig.posting || ftnConfig.incoming != FtnIncomingKind::none) {
-                std::string author = entry.name, board(doorInfo.bbsName.view());
+                // The network knows the caller by the alias, where the drop file gives one.
+                std::string author = entry.alias.empty() ? entry.name : entry.alias;
+                std::string board(doorInfo.bbsName.view());
                 change.afterWrite = [text, author, board](const std::vector<std::string>& written) {
                     ftnAfterStore(written, text, author, board);
                 };

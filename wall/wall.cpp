@@ -4,6 +4,7 @@
 #include <iostream>
 #include <set>
 
+#include "door/ftn.h"
 #include "door/listfiles.h"
 #include "door/pipecodes.h"
 #include "door/store.h"
@@ -27,6 +28,8 @@ const char wallUsage[] =
     "  purge --user NAME     takes every line of that caller off the wall\n"
     "  export --html FILE    writes the wall as a web page\n"
     "  export --json FILE    writes the wall as JSON\n"
+    "  sync                  merges the lines of other boards that the tosser\n"
+    "                        put where FTNINCOMING says (run it after each toss)\n"
     "\n"
     "delete and purge rebuild the list and the bulletin as the door's own store\n"
     "does, under the lock every node takes, and record the removal in the log.\n"
@@ -180,7 +183,7 @@ std::string wallParseArgs(const std::vector<std::string>& args, WallCommand& com
     if (args.empty()) return "no door directory given (veltor-wall --help tells more)";
     command.dir = args[0];
     if (command.dir.starts_with("-")) return "unknown option " + command.dir;
-    if (args.size() < 2) return "no command given: list, delete, purge or export";
+    if (args.size() < 2) return "no command given: list, delete, purge, export or sync";
     command.verb = args[1];
     std::vector<std::string> rest(args.begin() + 2, args.end());
     if (command.verb == "list") {
@@ -205,6 +208,10 @@ std::string wallParseArgs(const std::vector<std::string>& args, WallCommand& com
         command.user = rest[1];
         return "";
     }
+    if (command.verb == "sync") {
+        if (!rest.empty()) return "sync takes nothing more, not " + rest[0];
+        return "";
+    }
     if (command.verb == "export") {
         for (std::size_t i = 0; i < rest.size(); i += 2) {
             if (i + 1 >= rest.size() || rest[i + 1].empty()) return rest[i] + " needs a file name";
@@ -215,7 +222,7 @@ std::string wallParseArgs(const std::vector<std::string>& args, WallCommand& com
         if (command.htmlFile.empty() && command.jsonFile.empty()) return "export needs --html FILE or --json FILE";
         return "";
     }
-    return "unknown command " + command.verb + " (list, delete, purge or export)";
+    return "unknown command " + command.verb + " (list, delete, purge, export or sync)";
 }
 
 std::string wallListText(bool plain) {
@@ -272,6 +279,17 @@ void wallRunCommand() {
             error, removed);
         if (!error.empty()) fail(error);
         *wallOut << "Removed " << removed << (removed == 1 ? " line" : " lines") << " of " << c.user << ".\n";
+        return;
+    }
+    if (c.verb == "sync") {
+        if (!ftnReadSettings("VELTOR.CFG", error)) fail(error);
+        if (ftnConfig.incoming == FtnIncomingKind::none) fail("FTNINCOMING is not set in VELTOR.CFG: nothing to merge");
+        chooseHeaderOfBulletin();
+        // The sysop's command may wait longer than a call for a tosser
+        // that holds the base.
+        mergeFromNetwork(30000);
+        std::string notes = ftnNotes();
+        *wallOut << (notes.empty() ? "Nothing new from " + ftnConfig.area : notes) << ".\n";
         return;
     }
     if (c.verb == "export") {

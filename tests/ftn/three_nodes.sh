@@ -5,8 +5,10 @@
 # 21:1/101 and B 21:1/102 keeping it as JAM, linked A <-> hub <-> B. The door
 # runs on A and B with FTNADDRESS, FTNSPOOL and FTNINCOMING JAM set.
 #
-#   three_nodes.sh VELTOR VELTOR-SETUP
+#   three_nodes.sh VELTOR VELTOR-SETUP [VELTOR-WALL]
 #
+# With VELTOR-WALL, the B -> A trip is merged on A by `veltor-wall DIR sync`
+# (as a BBS's event after each toss would) before A's next call.
 # Exit code 77 (skipped) where binkd or crashmail is not installed. KEEP=1
 # leaves the scratch directory. Each hop's time is printed at the end.
 set -euo pipefail
@@ -14,6 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 veltor=$(realpath "${1:?usage: three_nodes.sh VELTOR VELTOR-SETUP}")
 setup=$(realpath "${2:?usage: three_nodes.sh VELTOR VELTOR-SETUP}")
+wall_program=${3:+$(realpath "$3")}
 
 for tool in binkd crashmail; do
   if ! command -v "$tool" >/dev/null; then
@@ -220,6 +223,11 @@ grep -aqF "1 line from FSX_DAT" "$work/b/log/call.err" && pass "B's end line nam
 # 2. B -> A, and A's own post, back from its JAM base, not shown twice
 call b "Bob Baker" "Hello from B"
 carry b a
+if [[ -n $wall_program ]]; then
+  hop "A's veltor-wall sync" "$wall_program" "$work/a/door" sync
+  wall a | grep -aqF "${prefix}Hello from B |08BOB BAKER@Board B" && pass "veltor-wall sync put B's line on A's wall" ||
+    fail "veltor-wall sync: $(wall a | cat -v); $(tail -3 "$work/hops.log")"
+fi
 call a "Alice Able" ""
 if wall a | grep -aqF "${prefix}Hello from B |08BOB BAKER@Board B"; then pass "B's line on A's wall"
 else fail "B's line not on A's wall: $(wall a | cat -v)"; fi

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "door/ftn.h"
+#include "door/ftnpacket.h"
 #include "door/listfiles.h"
 #include "door/store.h"
 #include "door/walllog.h"
@@ -79,10 +81,12 @@ TEST_F(WallTest, CommandLines) {
              Case{{"dir", "delete", "1", "9", "1"}, ""},
              Case{{"dir", "purge", "--user", "John Doe"}, ""},
              Case{{"dir", "export", "--html", "a.html", "--json", "a.json"}, ""},
+             Case{{"dir", "sync"}, ""},
+             Case{{"dir", "sync", "now"}, "sync takes nothing more, not now"},
              Case{{}, "no door directory given (veltor-wall --help tells more)"},
-             Case{{"dir"}, "no command given: list, delete, purge or export"},
+             Case{{"dir"}, "no command given: list, delete, purge, export or sync"},
              Case{{"--bogus", "list"}, "unknown option --bogus"},
-             Case{{"dir", "show"}, "unknown command show (list, delete, purge or export)"},
+             Case{{"dir", "show"}, "unknown command show (list, delete, purge, export or sync)"},
              Case{{"dir", "list", "--color"}, "list takes --plain only, not --color"},
              Case{{"dir", "delete"}, "delete needs the numbers of the lines, 1 to 9"},
              Case{{"dir", "delete", "0"}, "not a line number (1 to 9): 0"},
@@ -186,6 +190,34 @@ TEST_F(WallTest, MistakesChangeNothing) {
     writeFile("RENEGADE.DAT", renegadeDat("NOWHERE/"));
     EXPECT_EQ(command({"list"}), 1);
     EXPECT_EQ(err.str(), "veltor-wall: . is not a door directory (no list NOWHERE/VELTOR.dat)\n");
+}
+
+TEST_F(WallTest, SyncMergesWhatTheTosserBrought) {
+    EXPECT_EQ(command({"sync"}), 1);
+    EXPECT_EQ(err.str(), "veltor-wall: FTNINCOMING is not set in VELTOR.CFG: nothing to merge\n");
+    post("Ann", "local");
+    mkdir(path("in").c_str(), 0755);
+    FtnPost other;
+    ftnParseAddress("21:1/102", other.from);
+    ftnParseAddress("21:1/101", other.to);
+    other.area = "FSX_DAT";
+    other.author = "Bob";
+    other.board = "Board B";
+    other.text = "from B";
+    other.msgid = ftnMsgid(other.from, 1);
+    other.when = {2026, 1, 2, 10, 0, 0};
+    writeFile("in/00000001.pkt", ftnPacketBytes(other));
+    writeFile("VELTOR.CFG", "FTNINCOMING PKT " + path("in") + "\r\n");
+    EXPECT_EQ(command({"sync"}), -1);
+    EXPECT_EQ(out.str(), "1 line from FSX_DAT.\n");
+    std::string list = prefix + "local\r\n" + prefix + "from B |08Bob@Board B\r\n";
+    EXPECT_EQ(readFile("DATA/VELTOR.dat"), list);
+    EXPECT_EQ(readFile("DATA/VELTOR.ans"), "two\r\n" + list);
+    EXPECT_EQ(command({"sync"}), -1);
+    EXPECT_EQ(out.str(), "Nothing new from FSX_DAT.\n");
+    writeFile("VELTOR.CFG", "FTNINCOMING SQUISH x\r\n");
+    EXPECT_EQ(command({"sync"}), 1);
+    EXPECT_NE(err.str().find("FTNINCOMING SQUISH x"), std::string::npos) << err.str();
 }
 
 }  // namespace
