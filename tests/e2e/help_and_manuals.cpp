@@ -94,13 +94,11 @@ TEST(HelpAndVersion, AnsweredFromAnEmptyDirectoryWithoutTouchingItOrTheTerminal)
           "2 a mistake on the command line"}},
         {VELTOR_SETUP_BINARY, "-h", {"usage: veltor-setup DIR"}},
         {VELTOR_SETUP_BINARY, "--version", {"veltor-setup" + version}},
-#ifdef VELTOR_WALL_BINARY
         {VELTOR_WALL_BINARY, "--help",
          {"usage: veltor-wall DIR", "\n  list ", "\n  delete N", "\n  purge --user NAME", "\n  export --html FILE",
-          "\n  --version ", "Exit codes: 0"}},
+          "\n  sync ", "\n  --version ", "Exit codes: 0"}},
         {VELTOR_WALL_BINARY, "-h", {"usage: veltor-wall DIR"}},
         {VELTOR_WALL_BINARY, "--version", {"veltor-wall" + version}},
-#endif
     };
     const termios fresh = freshTerminalModes();
     for (const InfoCase& c : cases) {
@@ -260,9 +258,7 @@ TEST(ManualPages, InstalledFoundByManAndLintClean) {
         {"man1/veltor.1", "veltor", {"veltor - the oneliner door", "DOOR_COM1 to DOOR_COM4", "EXIT STATUS"}},
         {"man1/veltor-setup.1", "veltor-setup", {"veltor-setup - make a directory", "EXIT STATUS"}},
         {"man5/veltor.cfg.5", "veltor.cfg", {"VELTOR.CFG - the configuration file", "MAXTIME", "DOORSYS"}},
-#ifdef VELTOR_WALL_BINARY
         {"man1/veltor-wall.1", "veltor-wall", {"veltor-wall - the sysop's side", "purge --user", "EXIT STATUS"}},
-#endif
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.file);
@@ -346,13 +342,11 @@ TEST(ExitCodes, SysopCommandsSayDoneFailedOrMisusedInOneLine) {
         {"touch door && \"$SETUP\" door", 1, "veltor-setup: "},
         // The working directory gone under it: the library's error, not a crash.
         {"mkdir gone && cd gone && rmdir ../gone && \"$SETUP\" door", 1, "veltor-setup: "},
-#ifdef VELTOR_WALL_BINARY
         {"\"$SETUP\" door >/dev/null && \"$WALL\" door list", 0, ""},
         {"\"$WALL\"", 2, "veltor-wall: "},
         {"\"$WALL\" door shout", 2, "veltor-wall: "},
         {"\"$WALL\" door delete 0", 2, "veltor-wall: "},
         {"\"$WALL\" nowhere list", 1, "veltor-wall: "},
-#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -361,9 +355,7 @@ TEST(ExitCodes, SysopCommandsSayDoneFailedOrMisusedInOneLine) {
         s.program = "/bin/sh";
         s.args = {"-c", c.script};
         s.env = {"SETUP=" VELTOR_SETUP_BINARY};
-#ifdef VELTOR_WALL_BINARY
         s.env.push_back("WALL=" VELTOR_WALL_BINARY);
-#endif
         s.directory = dir.path();
         s.sysopTerminal = false;
         s.captureStderr = true;
