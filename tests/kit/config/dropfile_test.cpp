@@ -6,6 +6,7 @@
 
 #include "kit/config/config.h"
 #include "platform/dos.h"
+#include "support/local_logon.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
 
@@ -20,19 +21,7 @@ const std::string boxBottom = "\xC0" + std::string(31, '\xC4') + "\xD9";
 TEST_F(DropFileStep, ALocalLogonWithNothingConfigured) {
     testKeyboardType("\r");
     EXPECT_EQ(startUp(""), -1);
-    EXPECT_EQ(doorInfo.bbsType, BbsType::local);
-    EXPECT_EQ(doorInfo.nodeNumber, 1);
-    EXPECT_EQ(doorInfo.comPort, 0);
-    EXPECT_EQ(doorInfo.baudRate, 0);
-    EXPECT_TRUE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_TRUE(doorInfo.ansiMode);
-    EXPECT_EQ(doorInfo.timeLeft, 120);
-    EXPECT_EQ(doorInfo.securityLevel, 255);
-    EXPECT_EQ(doorInfo.maxTime, 999);
-    EXPECT_EQ(doorInfo.userFirstName, "SYSOP");
-    EXPECT_EQ(doorInfo.userLastName, "NAME");
-    EXPECT_EQ(doorInfo.bbsName, "Board Name");
+    expectLocalLogonRecord();
 }
 
 TEST_F(DropFileStep, TheLocalLogonScreen) {

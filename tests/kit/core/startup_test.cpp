@@ -12,6 +12,7 @@
 #include "kit/core/kit_fixture.h"
 #include "platform/dos.h"
 #include "platform/system.h"
+#include "support/local_logon.h"
 
 namespace {
 
@@ -44,21 +45,7 @@ TEST_F(StartupTest, LocalLogonWithNothingConfigured) {
     writeFile("VELTOR.CFG", "; nothing but a comment\r\n");
     testKeyboardType("\r");   // Enter at the name prompt: the sysop's name
     EXPECT_EQ(testRunUntilHalt([] { doorStart("VELTOR.CFG"); }), -1);
-
-    EXPECT_EQ(doorInfo.bbsType, BbsType::local);
-    EXPECT_EQ(doorInfo.nodeNumber, 1);
-    EXPECT_EQ(doorInfo.comPort, 0);
-    EXPECT_EQ(doorInfo.baudRate, 0);
-    EXPECT_TRUE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_TRUE(doorInfo.ansiMode);
-    EXPECT_EQ(doorInfo.timeLeft, 120);
-    EXPECT_EQ(doorInfo.securityLevel, 255);
-    EXPECT_EQ(doorInfo.maxTime, 999);
-    EXPECT_EQ(doorInfo.sysopFirstName, "SYSOP");
-    EXPECT_EQ(doorInfo.sysopLastName, "NAME");
-    EXPECT_EQ(doorInfo.bbsName, "Board Name");
-    EXPECT_EQ(doorInfo.userFirstName, "SYSOP");
+    expectLocalLogonRecord();
 
     EXPECT_EQ(exitProc, &doorExit);
     EXPECT_FALSE(portReleaseFlag);
