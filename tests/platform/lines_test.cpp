@@ -22,6 +22,7 @@
 #include "platform/ports.h"
 #include "support/host_fixture.h"
 #include "support/line_settings.h"
+#include "support/splits.h"
 
 namespace {
 
@@ -448,7 +449,8 @@ TEST_F(HostLinesTest, LineHandedOverByTheDropFileStripsTelnetInAndSendsFFAsItIs)
 // A 0xFF with no telnet command byte (240 to 255) after it, on each kind of
 // line: on a handed-over line it is data, with the byte after it; a line
 // whose host took telnet out (Synchronet) keeps every byte; a telnet line
-// takes it for a command. Each sent whole and a byte at a time.
+// takes it for a command. Each sent whole, in two reads split anywhere and
+// a byte at a time.
 TEST_F(HostLinesTest, AByteFFThatStartsNoCommandOnEachKindOfLine) {
     struct Kind {
         const char* name;
@@ -477,34 +479,29 @@ TEST_F(HostLinesTest, AByteFFThatStartsNoCommandOnEachKindOfLine) {
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
         const Kind& kind = kinds[k];
         SCOPED_TRACE(kind.name);
-        for (bool byteByByte : {false, true}) {
-            int sv[2];
-            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-            keep(sv[0]);
-            int peer = keep(sv[1]);
-            if (std::string(kind.setting) == "fd") {
-                testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]) + kind.options);
-                portsInit();
-            } else {
-                testSetEnv("DOOR_COM1", std::string("none") + kind.options);
-                portsInit();
-                ASSERT_TRUE(portsHandOverLine(0, {.handle = sv[0], .telnetRemoved = kind.telnetRemoved}));
-            }
-            ASSERT_TRUE(lineOpen(0)) << lineError(0);
-            readAll(peer, 10);    // a telnet line's opening offer
-            for (const Case& c : cases) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        keep(sv[0]);
+        int peer = keep(sv[1]);
+        if (std::string(kind.setting) == "fd") {
+            testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]) + kind.options);
+            portsInit();
+        } else {
+            testSetEnv("DOOR_COM1", std::string("none") + kind.options);
+            portsInit();
+            ASSERT_TRUE(portsHandOverLine(0, {.handle = sv[0], .telnetRemoved = kind.telnetRemoved}));
+        }
+        ASSERT_TRUE(lineOpen(0)) << lineError(0);
+        readAll(peer, 10);    // a telnet line's opening offer
+        for (const Case& c : cases) {
+            expectEveryCutGives(c.sent, c.kept[k], [peer](const Reads& reads) {
                 std::string got;
-                if (byteByByte) {
-                    for (char b : c.sent) {
-                        writeAll(peer, std::string(1, b));
-                        got += received(0);
-                    }
-                } else {
-                    writeAll(peer, c.sent);
-                    got = received(0);
+                for (std::string_view read : reads) {
+                    writeAll(peer, std::string(read));
+                    got += received(0);
                 }
-                EXPECT_EQ(got, c.kept[k]) << testing::PrintToString(c.sent) << (byteByByte ? " a byte at a time" : "");
-            }
+                return got;
+            });
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,13 +32,6 @@ struct CutOptions {
 inline Reads bytesOf(std::string_view input) {
     Reads reads;
     for (std::size_t at = 0; at < input.size(); ++at) reads.push_back(input.substr(at, 1));
-    return reads;
-}
-
-// `input` in `size`-byte reads, the last one shorter.
-inline Reads readsOf(std::string_view input, std::size_t size) {
-    Reads reads;
-    for (std::size_t at = 0; at < input.size(); at += size) reads.push_back(input.substr(at, size));
     return reads;
 }
 
@@ -71,7 +65,8 @@ void forEachCut(std::string_view input, Check check, CutOptions options = {}) {
 }
 
 // Expects `feed` to make `expected` of every cut of `input`. `feed` starts
-// from a fresh state, takes the reads in order and returns what came of them.
+// from a state at rest (a fresh one, or a line between two inputs), takes
+// the reads in order and returns what came of them.
 template <typename Feed, typename Result>
 void expectEveryCutGives(std::string_view input, const Result& expected, Feed feed, CutOptions options = {}) {
     forEachCut(input, [&](const Reads& reads, const std::string&) { EXPECT_EQ(feed(reads), expected); }, options);
