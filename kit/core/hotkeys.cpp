@@ -13,6 +13,7 @@
 #include "kit/core/output.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"
+#include "platform/exec.h"
 #include "platform/shortstring.h"
 #include "platform/system.h"
 
