@@ -86,6 +86,8 @@ void setHotkey(char letter, HotkeyHandler handler, std::string_view name) {
     if (letterAt < 0) return;
     auto index = static_cast<std::size_t>(letterAt);
     hotkeyHandlers[index] = handler;
+    // The key wait asks the table from here on.
+    setSysopKeyHandler(dispatchHotkey);
     if (name.empty())
         hotkeyNames[index].reset();
     else
