@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/config/config.h"
+#include "kit/config/dropfiles/fields.h"
 #include "platform/dos.h"
 #include "support/local_logon.h"
 #include "support/testhost.h"
