@@ -29,6 +29,7 @@
 #include "kit/core/output.h"
 #include "platform/host/hooks.h"
 #include "platform/host/lines.h"
+#include "support/caller_endpoint.h"
 #include "support/line_settings.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
@@ -278,12 +279,10 @@ TEST_F(Reader, Door32HandsTheSocketToThePortOnlyForSerialAndTelnet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testHostReset();
-        int handed[2], setting[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, handed), 0);
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, setting), 0);
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(setting[0]));
-        restartLinesFromEnv();
-        writeFile("DOOR32.SYS", std::string(c.commType) + "\n" + std::to_string(handed[0]) +
+        CallerEndpoint handed, setting;
+        ASSERT_TRUE(handed.made() && setting.made());
+        setting.useAsCom1();
+        writeFile("DOOR32.SYS", std::string(c.commType) + "\n" + std::to_string(handed.doorFd()) +
                                     "\n38400\nWWIV 5.9\n1\nJohn Doe\nJD\n100\n600\n1\n1\n");
         EXPECT_EQ(startUp("BBSTYPE DOOR32\r\n", [] {
                       selectFossil();
@@ -294,17 +293,9 @@ TEST_F(Reader, Door32HandsTheSocketToThePortOnlyForSerialAndTelnet) {
                   }),
                   -1);
         EXPECT_TRUE(portOpened);
-        auto received = [](int fd) {
-            char buf[64];
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 0) <= 0) return std::string();
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-        };
-        EXPECT_EQ(received(handed[1]), c.handedOver ? "hello" : "");
-        EXPECT_EQ(received(setting[1]), c.handedOver ? "" : "hello");
-        EXPECT_NE(fcntl(handed[0], F_GETFD), -1) << "the door never closes a descriptor it was given";
-        for (int fd : {handed[0], handed[1], setting[0], setting[1]}) close(fd);
+        EXPECT_EQ(handed.read(), c.handedOver ? "hello" : "");
+        EXPECT_EQ(setting.read(), c.handedOver ? "" : "hello");
+        EXPECT_NE(fcntl(handed.doorFd(), F_GETFD), -1) << "the door never closes a descriptor it was given";
     }
 }
 
