@@ -41,13 +41,13 @@
 //     now, and takes what they hold (the FOSSIL driver's look at the line for
 //     each active port, each UART's receiver);
 //   between services, only inside a call that needs it: the FOSSIL driver
-//     looks at a line again at its first call after the line has changed
-//     (lineChangeCount), and before every function that reads its queue, so
-//     a status right after bytes came shows them; it hands on its queue when
-//     a function needs room (01h waiting, 19h not) or the queue gone (04h,
-//     05h, 08h). A UART's receiver takes the line's next byte when the
-//     program has read the last (and at its first touch); a full transmitter
-//     is waited for at the idle point;
+//     looks at a line again for a status asked after the line or its queues
+//     changed (lineChangeCount), and before every function that reads its
+//     queue, so a status right after bytes came shows them; it hands on its
+//     queue when a function needs room (01h waiting, 19h not) or the queue
+//     gone (04h, 05h, 08h). A UART's receiver takes the line's next byte
+//     when the program has read the last (and at its first touch); a full
+//     transmitter is waited for at the idle point;
 //   at an orderly end, the flush hooks: every queue to its line.
 #pragma once
 

@@ -93,7 +93,7 @@ std::uint16_t statusOf(const FossilPort& p) {
 // The driver's look at the port's line, the one place where received bytes
 // move from the line into the receive queue: what the line holds comes in,
 // the carrier is read and the status word made anew. The ports' service
-// looks for every active port; between services the first call after the
+// looks for every active port; between services a status asked after the
 // line or the queues changed looks (status, below), and every function
 // that reads the queue looks first.
 [[gnu::noinline]] std::uint16_t lookAtLine(int port) {
