@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support.h"
+
 namespace {
 
 constexpr int idleSeconds = 10;
@@ -30,13 +32,7 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Nanoseconds the process has spent on a CPU.
-double cpuSecondsOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-    long long ns = 0;
-    in >> ns;
-    return ns / 1e9;
-}
+using bench::cpuSecondsOf;
 
 // Reads what the door draws; returns true once `text` has been seen.
 bool drain(int master, std::string& seen, int ms, const std::string& text = "") {

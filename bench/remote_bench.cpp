@@ -5,10 +5,7 @@
 // on the same kind of socket, so the two come from one run on one machine.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "bench/support.h"
 
 namespace {
 
@@ -31,30 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-// About 1 MB of real ANSI art: the art files without their end-of-file mark
-// and trailing record, one after the other until the size is reached.
-std::string megabyteOfArt() {
-    std::vector<std::string> pieces;
-    for (const auto& entry : fs::directory_iterator(fs::path(VELTOR_ART_DIR) / "art")) {
-        std::string art = readFile(entry.path());
-        art = art.substr(0, art.find('\x1A'));
-        if (!art.empty()) pieces.push_back(art);
-    }
-    std::string all;
-    while (all.size() < 1'000'000)
-        for (const std::string& p : pieces) all += p;
-    all.resize(1'000'000);
-    return all;
-}
+using bench::arrived;
 
 // A BBS directory with a DOOR.SYS call on COM1 whose header screen is the
 // megabyte of art.
@@ -65,50 +40,22 @@ struct BbsDir {
     explicit BbsDir(bool internal) {
         char pattern[] = "/tmp/veltor-bench.XXXXXX";
         path = mkdtemp(pattern);
-        writeFile(path / "RENEGADE.DAT", std::string(9471, '\0'));
-        writeFile(path / "VELTOR.CFG", std::string("BBSTYPE DOORSYS\r\nBBSNAME Bench BBS\r\n") +
-                                           (internal ? "INTERNAL\r\n" : ""));
-        writeFile(path / "DOOR.SYS",
-                  "COM1:\r\n0\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nBench Caller\r\n"
-                  "\r\n\r\n\r\n\r\n100\r\n0\r\n\r\n\r\n60\r\nGR\r\n");
-        writeFile(path / "VELTOR.dat", "");
-        header = megabyteOfArt();
-        writeFile(path / "VELTOR.1", header);
+        header = bench::megabyteOfArt();
+        bench::writeBbsDirectory(path, header, internal);
     }
     ~BbsDir() { fs::remove_all(path); }
 };
 
-// A child whose standard input and output are one end of a socket pair, the
-// way a BBS runs a native door; it has no terminal of its own.
+// The door (or `cat`) on a socket, with no terminal of its own.
 struct Child {
     pid_t pid = -1;
     int caller = -1;
     Clock::time_point started;
 
     Child(const std::vector<std::string>& argv, const fs::path& dir) {
-        int sv[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
         started = Clock::now();
-        pid = fork();
-        if (pid == 0) {
-            setsid();
-            dup2(sv[1], 0);
-            dup2(sv[1], 1);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            close(sv[0]);
-            close(sv[1]);
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            unsetenv("DOOR_COM1");
-            setenv("DOOR_LOCAL", "none", 1);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(sv[1]);
-        caller = sv[0];
+        pid = bench::startOnSocket(argv, dir, caller);
+        if (pid < 0) std::abort();
     }
     ~Child() {
         if (caller >= 0) close(caller);
@@ -119,15 +66,7 @@ struct Child {
     }
 
     // Reads what arrived within timeoutMs; false at end of file or time-out.
-    bool receive(std::string& into, int timeoutMs = 10000) {
-        pollfd p{caller, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0) return false;
-        char buf[65536];
-        ssize_t n = read(caller, buf, sizeof buf);
-        if (n <= 0) return false;
-        into.append(buf, n);
-        return true;
-    }
+    bool receive(std::string& into, int timeoutMs = 10000) { return bench::receiveSome(caller, into, timeoutMs); }
     void send(const std::string& bytes) {
         if (write(caller, bytes.data(), bytes.size()) < 0) std::abort();
     }
@@ -138,13 +77,8 @@ struct Child {
         return status;
     }
 
-    // CPU seconds (the scheduler's nanosecond count) and resident memory.
-    double cpuSeconds() const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-        double ns = 0;
-        in >> ns;
-        return ns / 1e9;
-    }
+    // CPU seconds and resident memory.
+    double cpuSeconds() const { return bench::cpuSecondsOf(pid); }
     double statusMiB(const char* field) const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/status");
         std::string line;
@@ -153,15 +87,6 @@ struct Child {
         return 0;
     }
 };
-
-// Where a search may start so that a text split across two reads is found.
-bool arrived(const std::string& got, std::size_t& from, const char* text) {
-    std::size_t at = got.find(text, from);
-    if (at != std::string::npos) return true;
-    std::size_t keep = std::strlen(text);
-    from = got.size() > keep ? got.size() - keep : 0;
-    return false;
-}
 
 // Figures of the run, printed side by side at the end.
 std::map<std::string, double> figures;

@@ -1,37 +1,10 @@
 #include "door/ftntext.h"
 
-#include <array>
 #include <cstdint>
 
+#include "platform/system.h"
+
 namespace {
-
-// The glyphs of bytes 128 to 255 of code page 437.
-constexpr std::array<char32_t, 128> highGlyphs = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-char cp437Of(char32_t codePoint) {
-    if (codePoint < 0x80) return static_cast<char>(codePoint);
-    for (std::size_t i = 0; i < highGlyphs.size(); ++i) {
-        if (highGlyphs[i] == codePoint) return static_cast<char>(0x80 + i);
-    }
-    return '?';
-}
 
 std::string upperAscii(std::string_view text) {
     std::string out;
@@ -39,37 +12,60 @@ std::string upperAscii(std::string_view text) {
     return out;
 }
 
-// One UTF-8 character from `at`; false for a bad or overlong sequence, of
-// which one byte is then skipped.
-bool decodeUtf8(std::string_view bytes, std::size_t& at, char32_t& codePoint) {
+// The length of the well-formed UTF-8 character at `at` (its shortest
+// form, no surrogate, nothing past U+10FFFF), or 0 when none starts there.
+std::size_t utf8CharLength(std::string_view bytes, std::size_t at) {
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
     std::uint8_t lead = byte(at);
-    if (lead < 0x80) {
-        codePoint = lead;
-        ++at;
-        return true;
-    }
+    if (lead < 0x80) return 1;
     std::size_t extra = lead >= 0xC0 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xF0 && lead < 0xF8 ? 3 : 0;
-    if (extra == 0 || at + extra >= bytes.size()) {
-        ++at;
-        return false;
-    }
+    if (extra == 0 || at + extra >= bytes.size()) return 0;
     char32_t value = lead & (0x7Fu >> (extra + 1));
     for (std::size_t k = 1; k <= extra; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80) {
-            ++at;
-            return false;
-        }
+        if ((byte(at + k) & 0xC0) != 0x80) return 0;
         value = (value << 6) | (byte(at + k) & 0x3Fu);
     }
     constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (value < smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++at;
-        return false;
+    if (value < smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    return extra + 1;
+}
+
+// UTF-8 from the network: each byte that starts no well-formed character is
+// a "?" of its own and the reading goes on at the next byte, so a broken
+// sequence costs as many "?" as it has bytes; the well-formed runs between
+// are converted as the run-time converts any UTF-8 text.
+std::string utf8ToCp437(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t length = utf8CharLength(bytes, i);
+        if (length != 0) {
+            i += length;
+            continue;
+        }
+        out += utf8ToDosText(bytes.substr(runStart, i - runStart));
+        out += '?';
+        runStart = ++i;
     }
-    at += extra + 1;
-    codePoint = value;
-    return true;
+    out += utf8ToDosText(bytes.substr(runStart));
+    return out;
+}
+
+// Latin-1's bytes are its code points: as UTF-8 they go the same way.
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x80) {
+            out += c;
+            continue;
+        }
+        out += static_cast<char>(0xC0 | (b >> 6));
+        out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+    return out;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -93,29 +89,19 @@ FtnCharset ftnCharsetFromChrs(std::string_view chrsValue) {
 }
 
 std::string ftnToCp437(std::string_view bytes, FtnCharset charset) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        auto b = static_cast<std::uint8_t>(bytes[i]);
-        if (b < 0x80 || charset == FtnCharset::cp437) {
-            out += bytes[i++];
-            continue;
-        }
-        switch (charset) {
-        case FtnCharset::utf8: {
-            char32_t codePoint = 0;
-            out += decodeUtf8(bytes, i, codePoint) ? cp437Of(codePoint) : '?';
-            break;
-        }
-        case FtnCharset::latin1:
-            out += cp437Of(b);
-            ++i;
-            break;
-        default:
-            out += '?';
-            ++i;
-            break;
-        }
+    switch (charset) {
+    case FtnCharset::cp437:
+        return std::string(bytes);
+    case FtnCharset::utf8:
+        return utf8ToCp437(bytes);
+    case FtnCharset::latin1:
+        return utf8ToDosText(latin1ToUtf8(bytes));
+    case FtnCharset::ascii:
+        break;
+    }
+    std::string out(bytes);
+    for (char& c : out) {
+        if (static_cast<std::uint8_t>(c) >= 0x80) c = '?';
     }
     return out;
 }

@@ -4,17 +4,6 @@
 
 namespace {
 
-// ENiGMA's and Synchronet's callers see the art as it is; WWIV and Mystic
-// show a file through output that reads pipe codes. For a host without a
-// guide, plain ANSI is what every host can show.
-const std::vector<SetupHost> hostTable = {
-    {"enigma", "ENiGMA\xC2\xBD", "enigma.md", "DOORSYS", "ANSI"},
-    {"synchronet", "Synchronet", "synchronet.md", "DOORSYS", "ANSI"},
-    {"wwiv", "WWIV", "wwiv.md", "WWIV", "PIPE"},
-    {"mystic", "Mystic", "mystic.md", "DOOR32", "PIPE"},
-    {"other", "any other host that writes DOOR32.SYS", "door32.md", "DOOR32", "ANSI"},
-};
-
 constexpr std::string_view dropDirectory = "<directory of the drop file>";
 
 // A value in an Hjson file: as it is where nothing in it could be taken for
@@ -52,9 +41,9 @@ std::string field(std::string_view name, std::string_view value) {
 }
 
 // What VELTOR.CFG must say for the entry, and why the bulletin is written so.
-std::string configLine(const SetupHost& host, std::string_view why) {
+std::string configLine(const SetupHost& host) {
     return field("VELTOR.CFG", "BBSTYPE " + std::string(host.bbsType) + ", BULLETIN " + std::string(host.bulletin) +
-                                   " (" + std::string(why) + ")");
+                                   " (" + std::string(host.bulletinWhy) + ")");
 }
 
 std::string lengthLine(const std::string& commandLine, std::size_t most, std::string_view where) {
@@ -82,7 +71,7 @@ std::string otherShellLine(const SetupEntryPlaces& places) {
     return "/bin/sh -c " + setupShellQuote(inner);
 }
 
-std::string enigmaEntry(const SetupHost& host, const SetupEntryPlaces& places) {
+std::string enigmaSteps(const SetupEntryPlaces& places) {
     std::string text;
     text += "  a menu entry in one of ENiGMA's menu files (config/menus/*.hjson):\n";
     text += "    doorVeltor: {\n";
@@ -100,16 +89,16 @@ std::string enigmaEntry(const SetupHost& host, const SetupEntryPlaces& places) {
     text += "    }\n";
     text += "  and a command that goes to it, in a menu's submit list:\n";
     text += "    { value: { command: \"VELTOR\" }, action: @menu:doorVeltor }\n";
-    text += field("mode", "io: stdio: the door runs on ENiGMA's pseudo-terminal, no port setting");
-    text += field("drop file", "DOOR.SYS (dropFileType: DOOR), written in {dropFileDir}");
-    text += field("node", "/N{node}: the door does not take the node from DOOR.SYS");
-    text += field("environment", "DOOR_LOCAL=none (env: replaces ENiGMA's whole environment)");
-    text += configLine(host, "ENiGMA shows VELTOR.ans as art and reads no pipe codes");
-    text += field("also", "set MAXTIME in VELTOR.CFG: ENiGMA gives every caller the same large time");
     return text;
 }
 
-std::string synchronetEntry(const SetupHost& host, const SetupEntryPlaces& places) {
+std::string enigmaBrief(const SetupEntryPlaces& places) {
+    return "abracadabra, io: stdio, dropFileType: DOOR, cmd: " + hjsonValue(places.veltor) +
+           ", args: [ \"/P{dropFileDir}\", \"/N{node}\" ], cwd: " + hjsonValue(places.directory) +
+           ", env: { DOOR_LOCAL: \"none\" }";
+}
+
+std::string synchronetSteps(const SetupEntryPlaces& places) {
     std::string text;
     text += "  SCFG, External Programs, Online Programs (Doors), a section, a new entry:\n";
     text += "    Start-up Directory          " + places.directory + "\n";
@@ -123,16 +112,14 @@ std::string synchronetEntry(const SetupHost& host, const SetupEntryPlaces& place
     if (places.veltor.find(' ') != std::string::npos)
         text += "  NOTE: the door's path holds a blank, where Synchronet splits the command line:\n"
                 "        install the door under a path without blanks\n";
-    text += field("mode", "Standard I/O: the caller on a pty, telnet and UTF-8 done by Synchronet");
-    text += field("drop file", "DOOR.SYS, in the node directory (%n)");
-    text += field("node", "/N%#: the door does not take the node from DOOR.SYS");
-    text += field("environment", "nothing to set (for DOOR_LOCAL=none: env DOOR_LOCAL=none in front, no shell)");
-    text += configLine(host, "Synchronet shows VELTOR.ans as plain ANSI");
-    text += field("also", "set BBSNAME in VELTOR.CFG to the board's name: the goodbye names it");
     return text;
 }
 
-std::string wwivEntry(const SetupHost& host, const SetupEntryPlaces& places) {
+std::string synchronetBrief(const SetupEntryPlaces& places) {
+    return "Standard I/O, DOOR.SYS, start-up directory " + places.directory + ": " + synchronetLine(places);
+}
+
+std::string wwivSteps(const SetupEntryPlaces& places) {
     std::string line = wwivLine(places);
     std::string text;
     text += "  a chain, in the chain editor (//CHEDIT):\n";
@@ -152,17 +139,17 @@ std::string wwivEntry(const SetupHost& host, const SetupEntryPlaces& places) {
         text += "  and the chain's line\n";
         text += "    B) Filename     : " + setupShellQuote(script) + " %H %I %N\n";
     }
-    text += field("mode", "DOOR32 (Socket): the door talks to the caller's own telnet socket, %H");
-    text += field("drop file", "chain.txt, in the node's temp directory (%I)");
-    text += field("node", "/N%N: chain.txt does not give the door the node");
-    text += field("environment", "DOOR_COM1=fd:%H,telnet: the caller's socket, with full telnet");
-    text += configLine(host, "WWIV reads pipe codes when it shows a file");
-    if (line.find(" veltor ") != std::string::npos)
-        text += field("also", "veltor must be on wwivd's PATH, or the line names it in full");
     return text;
 }
 
-std::string mysticEntry(const SetupHost& host, const SetupEntryPlaces& places) {
+std::string wwivHint(const SetupEntryPlaces& places) {
+    if (wwivLine(places).find(" veltor ") == std::string::npos) return "";
+    return "veltor must be on wwivd's PATH, or the line names it in full";
+}
+
+std::string wwivBrief(const SetupEntryPlaces& places) { return "chain, DOOR32 (Socket): " + wwivLine(places); }
+
+std::string mysticSteps(const SetupEntryPlaces& places) {
     std::string line = mysticLine(places);
     std::string text;
     text += "  a menu command:\n";
@@ -177,27 +164,109 @@ std::string mysticEntry(const SetupHost& host, const SetupEntryPlaces& places) {
         text += "  and the command's data\n";
         text += "    Data     " + setupShellQuote(script) + " %P\n";
     }
-    text += field("mode", "the caller on the door's standard input, which DOOR32.SYS names");
-    text += field("drop file", "DOOR32.SYS, in the node's temp directory (%P)");
-    text += field("node", "on DOOR32.SYS's line 11: no /N");
-    text += field("environment", "DOOR_LOCAL=none");
-    text += configLine(host, "Mystic reads pipe codes when it shows a file");
     return text;
 }
 
-std::string otherEntry(const SetupHost& host, const SetupEntryPlaces& places) {
+std::string mysticBrief(const SetupEntryPlaces& places) { return "(D3) Exec door (DOOR32.SYS): " + mysticLine(places); }
+
+std::string otherSteps(const SetupEntryPlaces& places) {
     std::string text;
     text += "  an entry that starts, in " + places.directory + ",\n";
     text += "    " + setupShellQuote(places.veltor) + " /P" + std::string(dropDirectory) + "\n";
     text += "  or, where the host cannot change directory or set the environment itself:\n";
     text += "    " + otherShellLine(places) + "\n";
-    text += field("mode", "the caller's socket from DOOR32.SYS's line 2, else standard input and output");
-    text += field("drop file", "DOOR32.SYS");
-    text += field("node", "on DOOR32.SYS's line 11; with another drop file add /N and the host's node placeholder");
-    text += field("environment", "DOOR_LOCAL=none");
-    text += configLine(host, "plain ANSI, which every host shows; PIPE for one that reads pipe codes");
     return text;
 }
+
+std::string otherBrief(const SetupEntryPlaces& places) {
+    return "DOOR32.SYS, DOOR_LOCAL=none, in " + places.directory + ": " + setupShellQuote(places.veltor) + " /P" +
+           std::string(dropDirectory);
+}
+
+// ENiGMA's and Synchronet's callers see the art as it is; WWIV and Mystic
+// show a file through output that reads pipe codes. For a host without a
+// guide, plain ANSI is what every host can show.
+const std::vector<SetupHost> hostTable = {
+    {
+        .word = "enigma",
+        .title = "ENiGMA\xC2\xBD",
+        .guide = "enigma.md",
+        .bbsType = "DOORSYS",
+        .bulletin = "ANSI",
+        .steps = enigmaSteps,
+        .mode = "io: stdio: the door runs on ENiGMA's pseudo-terminal, no port setting",
+        .dropFile = "DOOR.SYS (dropFileType: DOOR), written in {dropFileDir}",
+        .node = "/N{node}: the door does not take the node from DOOR.SYS",
+        .environment = "DOOR_LOCAL=none (env: replaces ENiGMA's whole environment)",
+        .bulletinWhy = "ENiGMA shows VELTOR.ans as art and reads no pipe codes",
+        .hint = [](const SetupEntryPlaces&) -> std::string {
+            return "set MAXTIME in VELTOR.CFG: ENiGMA gives every caller the same large time";
+        },
+        .brief = enigmaBrief,
+    },
+    {
+        .word = "synchronet",
+        .title = "Synchronet",
+        .guide = "synchronet.md",
+        .bbsType = "DOORSYS",
+        .bulletin = "ANSI",
+        .steps = synchronetSteps,
+        .mode = "Standard I/O: the caller on a pty, telnet and UTF-8 done by Synchronet",
+        .dropFile = "DOOR.SYS, in the node directory (%n)",
+        .node = "/N%#: the door does not take the node from DOOR.SYS",
+        .environment = "nothing to set (for DOOR_LOCAL=none: env DOOR_LOCAL=none in front, no shell)",
+        .bulletinWhy = "Synchronet shows VELTOR.ans as plain ANSI",
+        .hint = [](const SetupEntryPlaces&) -> std::string {
+            return "set BBSNAME in VELTOR.CFG to the board's name: the goodbye names it";
+        },
+        .brief = synchronetBrief,
+    },
+    {
+        .word = "wwiv",
+        .title = "WWIV",
+        .guide = "wwiv.md",
+        .bbsType = "WWIV",
+        .bulletin = "PIPE",
+        .steps = wwivSteps,
+        .mode = "DOOR32 (Socket): the door talks to the caller's own telnet socket, %H",
+        .dropFile = "chain.txt, in the node's temp directory (%I)",
+        .node = "/N%N: chain.txt does not give the door the node",
+        .environment = "DOOR_COM1=fd:%H,telnet: the caller's socket, with full telnet",
+        .bulletinWhy = "WWIV reads pipe codes when it shows a file",
+        .hint = wwivHint,
+        .brief = wwivBrief,
+    },
+    {
+        .word = "mystic",
+        .title = "Mystic",
+        .guide = "mystic.md",
+        .bbsType = "DOOR32",
+        .bulletin = "PIPE",
+        .steps = mysticSteps,
+        .mode = "the caller on the door's standard input, which DOOR32.SYS names",
+        .dropFile = "DOOR32.SYS, in the node's temp directory (%P)",
+        .node = "on DOOR32.SYS's line 11: no /N",
+        .environment = "DOOR_LOCAL=none",
+        .bulletinWhy = "Mystic reads pipe codes when it shows a file",
+        .hint = nullptr,
+        .brief = mysticBrief,
+    },
+    {
+        .word = "other",
+        .title = "any other host that writes DOOR32.SYS",
+        .guide = "door32.md",
+        .bbsType = "DOOR32",
+        .bulletin = "ANSI",
+        .steps = otherSteps,
+        .mode = "the caller's socket from DOOR32.SYS's line 2, else standard input and output",
+        .dropFile = "DOOR32.SYS",
+        .node = "on DOOR32.SYS's line 11; with another drop file add /N and the host's node placeholder",
+        .environment = "DOOR_LOCAL=none",
+        .bulletinWhy = "plain ANSI, which every host shows; PIPE for one that reads pipe codes",
+        .hint = nullptr,
+        .brief = otherBrief,
+    },
+};
 
 }  // namespace
 
@@ -222,31 +291,20 @@ std::string setupHostWords() {
 std::string setupHostEntry(const SetupHost& host, const SetupEntryPlaces& places) {
     std::string text = "What to enter on " + std::string(host.title) + " (" + places.guides + "/" +
                        std::string(host.guide) + "):\n";
-    if (host.word == "enigma") text += enigmaEntry(host, places);
-    else if (host.word == "synchronet") text += synchronetEntry(host, places);
-    else if (host.word == "wwiv") text += wwivEntry(host, places);
-    else if (host.word == "mystic") text += mysticEntry(host, places);
-    else text += otherEntry(host, places);
+    text += host.steps(places);
+    text += field("mode", host.mode);
+    text += field("drop file", host.dropFile);
+    text += field("node", host.node);
+    text += field("environment", host.environment);
+    text += configLine(host);
+    std::string hint = host.hint ? host.hint(places) : "";
+    if (!hint.empty()) text += field("also", hint);
     return text;
 }
 
 std::string setupHostBrief(const SetupHost& host, const SetupEntryPlaces& places) {
-    std::string entry;
-    if (host.word == "enigma")
-        entry = "abracadabra, io: stdio, dropFileType: DOOR, cmd: " + hjsonValue(places.veltor) +
-                ", args: [ \"/P{dropFileDir}\", \"/N{node}\" ], cwd: " + hjsonValue(places.directory) +
-                ", env: { DOOR_LOCAL: \"none\" }";
-    else if (host.word == "synchronet")
-        entry = "Standard I/O, DOOR.SYS, start-up directory " + places.directory + ": " + synchronetLine(places);
-    else if (host.word == "wwiv")
-        entry = "chain, DOOR32 (Socket): " + wwivLine(places);
-    else if (host.word == "mystic")
-        entry = "(D3) Exec door (DOOR32.SYS): " + mysticLine(places);
-    else
-        entry = "DOOR32.SYS, DOOR_LOCAL=none, in " + places.directory + ": " + setupShellQuote(places.veltor) +
-                " /P" + std::string(dropDirectory);
     std::string name(host.word);
     name.resize(12, ' ');
-    return "  " + name + entry + "\n" + std::string(14, ' ') + "BBSTYPE " + std::string(host.bbsType) +
+    return "  " + name + host.brief(places) + "\n" + std::string(14, ' ') + "BBSTYPE " + std::string(host.bbsType) +
            ", BULLETIN " + std::string(host.bulletin) + "\n";
 }
