@@ -127,11 +127,17 @@ TEST_F(InputTest, SequencesArriveInPiecesOrCutShort) {
             return readKeys(static_cast<int>(count));
         };
     };
-    for (const KeyCase& c : std::vector<KeyCase>{{"F5", "\x1b[15~q", "q"},
-                                                 {"Ctrl and cursor right", "\x1b[1;5Cq", keys({4}) + "q"},
-                                                 {"the Linux console's F1", "\x1b[[Aq", "q"},
-                                                 {"Shift F12", "\x1b[24;2~q", "q"},
-                                                 cut[0], cut[3], cut[4], cut[5], cut[6]}) {
+    std::vector<KeyCase> late = {
+        {"F5", "\x1b[15~q", "q"},
+        {"Ctrl and cursor right", "\x1b[1;5Cq", keys({4}) + "q"},
+        {"the Linux console's F1", "\x1b[[Aq", "q"},
+        {"Shift F12", "\x1b[24;2~q", "q"},
+    };
+    // An ESC of its own that comes late is a lone ESC after the key pause.
+    for (const KeyCase& c : cut) {
+        if (c.typed.find('\x1b', 1) == std::string::npos) late.push_back(c);
+    }
+    for (const KeyCase& c : late) {
         SCOPED_TRACE(c.what);
         expectEveryCutGives(c.typed, c.expected, typedLate(c.expected.size()), {.firstSplit = 2});
     }
