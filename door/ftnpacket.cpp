@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "door/asciitext.h"
+
 namespace {
 
 constexpr std::size_t headerSize = 58;
@@ -40,13 +42,7 @@ std::string field(std::string_view text, std::size_t limit) {
 }
 
 bool parseNumber(std::string_view text, int& value, int least) {
-    if (text.empty() || text.size() > 5) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= least && value <= 65535;
+    return asciiDigitsValue(text, 5, value) && value >= least && value <= 65535;
 }
 
 // A NUL-terminated field of at most `limit` bytes before its NUL.

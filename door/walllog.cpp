@@ -1,5 +1,6 @@
 #include "door/walllog.h"
 
+#include "door/asciitext.h"
 #include "door/listfiles.h"
 #include "kit/core/utctime.h"
 #include "platform/dos.h"
@@ -142,16 +143,6 @@ struct Reader {
     }
 };
 
-bool smallNumber(std::string_view text, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 }  // namespace
 
 void wallLogInit() {
@@ -188,7 +179,7 @@ bool wallParseLogLine(std::string_view text, WallLogEntry& entry) {
             std::string cp437 = quoted ? utf8ToDosText(value) : value;
             if (key == "time") timed = quoted && utcParseTime(value, entry.time);
             else if (key == "event") entry.event = cp437;
-            else if (key == "node") smallNumber(value, entry.node);
+            else if (key == "node") asciiDigitsValue(value, 9, entry.node);
             else if (key == "name") entry.name = cp437;
             else if (key == "alias") entry.alias = cp437;
             else if (key == "bbs") entry.bbs = cp437;
