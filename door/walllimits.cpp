@@ -18,18 +18,6 @@ std::string waitText(std::int64_t seconds) {
 
 }  // namespace
 
-std::string wallWithoutCodes(std::string_view line) {
-    std::string out;
-    for (std::size_t pos = 0; pos < line.size();) {
-        if (line[pos] == '|') {
-            pos += pipeCodeLength;
-            continue;
-        }
-        out += line[pos++];
-    }
-    return out;
-}
-
 WallRefusal wallCheckLimits(std::string_view line, std::string_view name, std::int64_t now,
                             const std::vector<std::string>& lines, const std::vector<WallLogEntry>& log,
                             const WallSettings& settings, const std::vector<std::string>& blockWords) {
@@ -52,12 +40,12 @@ WallRefusal wallCheckLimits(std::string_view line, std::string_view name, std::i
         }
     }
     if (line.empty() || settings.blockWordsFile.empty()) return {};
-    std::string shown = asciiLowerCase(wallWithoutCodes(line));
+    std::string shown = asciiLowerCase(pipeCodesRemoved(line));
     for (const std::string& word : blockWords) {
         if (shown.find(word) != std::string::npos)
             return {"blockwords", "|04T|12hat line has a word this wall does not take|04!"};
     }
-    if (!lines.empty() && asciiTrimmed(shown) == asciiTrimmed(asciiLowerCase(wallWithoutCodes(lines.back()))))
+    if (!lines.empty() && asciiTrimmed(shown) == asciiTrimmed(asciiLowerCase(pipeCodesRemoved(lines.back()))))
         return {"repeat", "|04T|12hat line is on the wall already|04!"};
     return {};
 }

@@ -249,11 +249,7 @@ std::string wallListJson(const std::vector<std::string>& lines, const std::vecto
         out += "\"line\": ";
         jsonAppendPageString(out, lines[i]);
         out += ", \"text\": ";
-        std::string plain;
-        for (std::size_t pos = 0; pos < lines[i].size();) {
-            if (lines[i][pos] == '|') pos += pipeCodeLength;
-            else plain += lines[i][pos++];
-        }
+        std::string plain = pipeCodesRemoved(lines[i]);
         // Without the codes and the square in front of every door line.
         std::string_view shown = plain;
         std::string prefixShown = " \xFE ";
