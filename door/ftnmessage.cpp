@@ -1,7 +1,5 @@
 #include "door/ftnmessage.h"
 
-#include <array>
-
 #include "door/asciitext.h"
 #include "door/ftntext.h"
 
@@ -10,9 +8,6 @@ namespace {
 constexpr std::size_t nameWidth = 30;   // what the wall keeps of an author or a board
 constexpr std::size_t textWidth = 70;   // what a caller may type
 constexpr std::size_t joinedLimit = 4096;  // of a post's lines read at all
-
-constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The lines of a text: CR, LF or CR LF end one.
 template <typename Visit>
@@ -86,8 +81,8 @@ bool ftnParseDate(std::string_view text, std::int64_t& seconds) {
     if (count < first + 4) return false;
     int day = 0, year = 0, month = -1;
     if (!asciiDigitsValue(words[first], 4, day) || !asciiDigitsValue(words[first + 2], 4, year)) return false;
-    for (std::size_t m = 0; m < monthNames.size(); ++m) {
-        if (asciiSameIgnoringCase(words[first + 1], monthNames[m])) month = static_cast<int>(m) + 1;
+    for (std::size_t m = 0; m < ftnMonthNames.size(); ++m) {
+        if (asciiSameIgnoringCase(words[first + 1], ftnMonthNames[m])) month = static_cast<int>(m) + 1;
     }
     std::string_view clock = words[first + 3];
     int hour = 0, minute = 0, second = 0;
