@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "door/asciitext.h"
+#include "door/doorfiles.h"
 #include "door/ftnjam.h"
 #include "door/ftnmessage.h"
 #include "door/ftnstate.h"
 #include "door/ftnstored.h"
 #include "door/ftntext.h"
-#include "door/listfiles.h"
 #include "kit/config/config.h"
 #include "kit/config/textlines.h"
 #include "platform/dos.h"

@@ -14,7 +14,6 @@
 #include "platform/dosfind.h"
 #include "platform/system.h"
 
-String doorDir;
 String headerExt;
 String onelinerLines[listReadLimit];
 int onelinerCount = 0;

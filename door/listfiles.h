@@ -9,18 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "door/doorfiles.h"
 #include "platform/shortstring.h"
 
 constexpr int renegadeRecordSize = 9471;
 constexpr int renegadeDirLengthAt = 41;   // length byte; the characters follow
-constexpr int listLimit = 9;              // lines the list keeps
 constexpr int listReadLimit = 10;         // lines read from the list
 constexpr int onelinerMaxLength = 70;
 
-// A blank, dark grey square, a blank, then light grey for the caller's text.
-constexpr std::string_view listPrefix = " |08\xFE |07";
-
-extern String doorDir;        // put in front of the door's file names as it is
 extern String headerExt;      // extension of this run's header screen
 extern String onelinerLines[listReadLimit];
 extern int onelinerCount;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/idle.h"
 #include "platform/ports.h"
@@ -106,18 +105,6 @@ void writeBenchReport() {
         std::fprintf(f, "wakeups %ld\n", platformWakeups());
         std::fclose(f);
     }
-}
-
-std::vector<std::string> splitAtBlanks(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) words.emplace_back(text.substr(start, i - start));
-    }
-    return words;
 }
 
 }  // namespace
@@ -271,22 +258,4 @@ std::uint32_t random(std::uint32_t bound) {
     randSeed = randSeed * 134775813u + 1;
     if (bound == 0) return 0;
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(randSeed) * bound) >> 32);
-}
-
-// --- Running another program -------------------------------------------------------
-
-void swapVectors() {}
-
-int execProgram(std::string_view program, std::string_view commandLine) {
-    std::string path(program);
-    if (path.find('\\') != std::string::npos || (path.size() > 1 && path[1] == ':')) {
-        int error = 0;
-        if (!dosResolvePath(program, path, error)) return -1;
-    }
-    std::vector<std::string> argv = splitAtBlanks(commandLine);
-    argv.insert(argv.begin(), path);
-    consoleFlush();
-    int status = hostRunProgram(std::move(argv));
-    consoleFlush();
-    return status;
 }

@@ -1,5 +1,6 @@
 // The program's run-time: the exit chain, halt and run-time errors, the
-// command line, the environment, random numbers and running another program.
+// command line, the environment and random numbers (running another program
+// is platform/exec.h).
 #pragma once
 
 #include <cstdint>
@@ -57,15 +58,6 @@ std::string utf8ToDosText(std::string_view text);
 // --- Random numbers -------------------------------------------------------------
 void randomize();                       // seeds from the time of day
 std::uint32_t random(std::uint32_t bound);  // 0 .. bound-1; 0 when bound is 0
-
-// --- Running another program -------------------------------------------------------
-// Runs `program` with `commandLine` (split at blanks); the caller's terminal
-// is put back in its normal mode while it runs and the screen is redrawn after.
-// Returns the child's exit status, or -1 when it could not be started.
-int execProgram(std::string_view program, std::string_view commandLine);
-// Swaps the program's own interrupt vectors out before execProgram and back in
-// after; the vectors are the program's alone here, so there is nothing to swap.
-void swapVectors();
 
 // --- The run-time's seams ---------------------------------------------------------
 // For the program runner above and for a simulated host that runs pieces of

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -185,6 +187,48 @@ TEST(IncludeRules, TheSourcesKeepThem) {
     std::string report;
     for (const std::string& line : broken) report += line + "\n";
     EXPECT_TRUE(broken.empty()) << report;
+}
+
+// The kit's units (a .h/.cpp pair, or a lone header) that lie on an include
+// circle: a unit depends on another when either of its files includes the
+// other's header.
+std::set<std::string> kitUnitsOnCircles(const fs::path& root) {
+    std::map<std::string, std::set<std::string>> deps;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "kit")) {
+        const fs::path& path = entry.path();
+        if (!entry.is_regular_file() || (path.extension() != ".h" && path.extension() != ".cpp")) continue;
+        std::string file = fs::relative(path, root).generic_string();
+        std::string unit = file.substr(0, file.rfind('.'));
+        std::set<std::string>& to = deps[unit];
+        for (const Include& inc : includesOf(path)) {
+            if (inc.angle || !startsWith(inc.header, "kit/")) continue;
+            std::string other = inc.header.substr(0, inc.header.rfind('.'));
+            if (other != unit) to.insert(other);
+        }
+    }
+    std::map<std::string, std::set<std::string>> reaches;
+    for (const auto& [unit, direct] : deps) {
+        std::set<std::string>& seen = reaches[unit];
+        std::function<void(const std::string&)> visit = [&](const std::string& from) {
+            auto it = deps.find(from);
+            if (it == deps.end()) return;
+            for (const std::string& next : it->second)
+                if (seen.insert(next).second) visit(next);
+        };
+        visit(unit);
+    }
+    std::set<std::string> onCircles;
+    for (const auto& [unit, reached] : reaches)
+        if (reached.count(unit)) onCircles.insert(unit);
+    return onCircles;
+}
+
+// One circle is meant: the page pause asks input for a key in the middle of
+// output, and input echoes through output. Any other would be a unit that
+// reaches up to what calls it (a reader including the dispatcher of drop
+// files, a unit the key wait calls including what calls the key wait).
+TEST(IncludeCircles, TheKitsOnlyCircleIsInputAndOutput) {
+    EXPECT_EQ(kitUnitsOnCircles(VELTOR_SOURCE_DIR), (std::set<std::string>{"kit/core/input", "kit/core/output"}));
 }
 
 }  // namespace

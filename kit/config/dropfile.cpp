@@ -1,7 +1,5 @@
 #include "kit/config/dropfile.h"
 
-#include <algorithm>
-#include <limits>
 #include <string>
 
 #include "kit/config/config.h"
@@ -14,12 +12,12 @@
 #include "kit/config/dropfiles/doorsys.h"
 #include "kit/config/dropfiles/dorinfo.h"
 #include "kit/config/dropfiles/droplines.h"
+#include "kit/config/dropfiles/fields.h"
 #include "kit/config/dropfiles/infobbs.h"
 #include "kit/config/dropfiles/jumper.h"
 #include "kit/config/dropfiles/pcboard.h"
 #include "kit/config/dropfiles/sfdoors.h"
 #include "kit/core/doorinfo.h"
-#include "kit/core/endreason.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -123,37 +121,6 @@ void readByType() {
 }
 
 }  // namespace
-
-void splitNameInto(std::string_view full, ShortString<30>& first, ShortString<30>& last, bool zeroIsBlank) {
-    first.clear();
-    last.clear();
-    bool seenBlank = false;
-    for (char c : full) {
-        if (c == ' ' || (zeroIsBlank && c == '\0')) {
-            seenBlank = true;
-        } else if (seenBlank) {
-            last += c;
-        } else {
-            first += c;
-        }
-    }
-}
-
-void splitFullName(std::string_view full) {
-    splitNameInto(upperCase(full), doorInfo.userFirstName, doorInfo.userLastName);
-}
-
-std::int16_t minutesWithinMaxTime(std::int64_t minutes) {
-    std::int64_t most = std::min<std::int64_t>(doorInfo.maxTime, std::numeric_limits<std::int16_t>::max());
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(minutes, std::numeric_limits<std::int16_t>::min(), most));
-}
-
-void dropFileError(std::string_view message) {
-    consoleLogLine("\aERROR: " + std::string(message));
-    doorSetEndReason("ERROR: " + std::string(message));
-    consoleHoldMessage(2000);
-    halt(0);
-}
 
 void maintLogon() {
     doorInfo.localMode = true;

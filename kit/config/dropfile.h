@@ -1,9 +1,6 @@
 // Choosing and reading the drop file, or logging the sysop on locally.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 #include "kit/core/doorinfo.h"
 #include "platform/shortstring.h"
 
@@ -12,23 +9,6 @@
 // upper case, node 0 becomes 1, ansiMode from graphicsMode, timeLeft no more
 // than maxTime, and the configured ports of a remote call.
 void readDropFile();
-
-// The caller's whole name into userFirstName (up to the first blank) and
-// userLastName (everything after it, blanks dropped), in upper case.
-void splitFullName(std::string_view full);
-
-// The same rule into any two names, without upper-casing; with zeroIsBlank a
-// zero byte separates as a blank does.
-void splitNameInto(std::string_view full, ShortString<30>& first, ShortString<30>& last, bool zeroIsBlank = false);
-
-// Minutes of a drop file as timeLeft holds them: cut to maxTime before they
-// are narrowed, so that a large value never wraps into a small or negative
-// one. A negative value stays (down to the smallest timeLeft).
-std::int16_t minutesWithinMaxTime(std::int64_t minutes);
-
-// "\aERROR: " and the message on the local screen, a pause, and the end of
-// the program with exit code 0.
-[[noreturn]] void dropFileError(std::string_view message);
 
 // BBSTYPE AUTO: the drop files looked for, first found first taken. A host
 // such as WWIV writes several at once, so the order goes by what each file

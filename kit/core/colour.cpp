@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "kit/comm/port.h"
 #include "kit/core/doorinfo.h"
-#include "kit/core/output.h"
 #include "platform/console.h"
 
 std::uint8_t currentForeground = 7, currentBackground = 0;
@@ -16,6 +16,12 @@ namespace {
 constexpr int ansiForegroundCodes[16] = {30,  34,  32,  36,  31,  35,  33,  37,
                                          130, 134, 132, 136, 131, 135, 133, 137};
 constexpr int ansiBackgroundCodes[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
+// Straight to the port: colours sit below input and output (the line
+// editor colours its field).
+void sendToCaller(const std::string& sequence) {
+    sendBlock(reinterpret_cast<const std::uint8_t*>(sequence.data()), sequence.size());
+}
 
 }  // namespace
 
@@ -42,7 +48,7 @@ void setForeground(int color) {
     setLocalForeground(color);
     currentForeground = static_cast<std::uint8_t>(color);
     if (doorInfo.localMode) return;
-    sendString(ansiForegroundSequence(color));
+    sendToCaller(ansiForegroundSequence(color));
 }
 
 void setBackground(int color) {
@@ -51,7 +57,7 @@ void setBackground(int color) {
     setLocalBackground(color);
     currentBackground = static_cast<std::uint8_t>(color);
     if (doorInfo.localMode) return;
-    sendString(ansiBackgroundSequence(color));
+    sendToCaller(ansiBackgroundSequence(color));
 }
 
 void setLocalForeground(int color) {

@@ -9,3 +9,4 @@
 #include "kit/core/input.h"
 #include "kit/core/output.h"
 #include "kit/core/startup.h"
+#include "kit/core/status.h"

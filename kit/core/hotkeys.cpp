@@ -13,6 +13,7 @@
 #include "kit/core/output.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"
+#include "platform/exec.h"
 #include "platform/shortstring.h"
 #include "platform/system.h"
 
@@ -85,6 +86,8 @@ void setHotkey(char letter, HotkeyHandler handler, std::string_view name) {
     if (letterAt < 0) return;
     auto index = static_cast<std::size_t>(letterAt);
     hotkeyHandlers[index] = handler;
+    // The key wait asks the table from here on.
+    setSysopKeyHandler(dispatchHotkey);
     if (name.empty())
         hotkeyNames[index].reset();
     else

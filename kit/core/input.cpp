@@ -7,7 +7,6 @@
 #include "kit/core/colour.h"
 #include "kit/core/doorinfo.h"
 #include "kit/core/endreason.h"
-#include "kit/core/hotkeys.h"
 #include "kit/core/output.h"
 #include "kit/core/status.h"
 #include "platform/console.h"
@@ -40,6 +39,8 @@ constexpr int keyPauseMs = 20;
 // The last look of keyAvailable found nothing, at this count of arrivals.
 bool nothingWaiting = false;
 std::uint32_t nothingSince = 0;
+
+SysopKeyHandler sysopKeyHandler = nullptr;
 
 // Most terminals send DEL for their Backspace key.
 constexpr char deleteKey = 127;
@@ -98,7 +99,7 @@ char localKey() {
     char key = consoleReadKey();
     if (key != 0 || !consoleKeyPressed()) return key;
     auto scan = static_cast<std::uint8_t>(consoleReadKey());
-    dispatchHotkey(scan);
+    if (sysopKeyHandler != nullptr) sysopKeyHandler(scan);
     if (scan == scanCursorUp) {
         timeAdjust += 2;
         scan = 0;
@@ -189,6 +190,8 @@ void inputInit() {
     stackedInput.clear();
     nothingWaiting = false;
 }
+
+void setSysopKeyHandler(SysopKeyHandler handler) { sysopKeyHandler = handler; }
 
 char waitKey() {
     lastKeyRemote = false;

@@ -3,6 +3,8 @@
 // kept alive while waiting; a key reader and the line editor on top.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/shortstring.h"
 
 extern String stuffedKeys;
@@ -12,6 +14,14 @@ extern bool lastKeyRemote;
 extern String stackedInput;
 
 void inputInit();
+
+// The sysop's Alt keys: an extended key typed on the local keyboard goes to
+// this handler first, which sets the scan code to 0 when it took the key.
+// The handlers read keys themselves, so they sit above the key wait and
+// hand it in from there (setHotkey); until then every such key reaches the
+// door.
+using SysopKeyHandler = void (*)(std::uint8_t& scanCode);
+void setSysopKeyHandler(SysopKeyHandler handler);
 
 char waitKey();
 bool remoteKey(char& key);

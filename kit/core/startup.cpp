@@ -9,6 +9,7 @@
 #include "kit/config/dropfile.h"
 #include "kit/config/sysinfo.h"
 #include "kit/core/colour.h"
+#include "kit/core/display.h"
 #include "kit/core/doorinfo.h"
 #include "kit/core/endreason.h"
 #include "kit/core/hotkeys.h"
@@ -24,10 +25,8 @@
 #include "platform/ports.h"
 #include "platform/system.h"
 
-ShortString<60> doorTitle = "Quillomarde";
 String configFileName;
 int startMode = textModeCo80;
-std::uint8_t screenRows = 25;
 bool portReleaseFlag = false;
 
 namespace {
@@ -95,6 +94,15 @@ void reportPortNotOpened() {
     dosDelay(1000);
 }
 
+// The time-out as both sides see it: the sysop's file, or the message.
+void showTimeOut() {
+    if (!timeOutFile.empty())
+        displayFile(timeOutFile);
+    else
+        writeLine("(*** Time Out! ***)");
+    writeLine("");
+}
+
 }  // namespace
 
 void kitInit() {
@@ -105,6 +113,7 @@ void kitInit() {
     colourInit();
     inputInit();
     statusInit();
+    setTimeOutMessage(showTimeOut);
     doorInfoClear();
     doorTitle = "Quillomarde";
     configFileName.clear();

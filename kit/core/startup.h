@@ -1,16 +1,13 @@
 // Bringing the kit up for a call and handing the line and the screen back.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/shortstring.h"
 
-extern ShortString<60> doorTitle;
 extern String configFileName;
 extern int startMode;
-extern std::uint8_t screenRows;
 extern bool portReleaseFlag;
 
 // The start-up of every unit of the kit, run once before doorStart: the

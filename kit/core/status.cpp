@@ -5,16 +5,15 @@
 #include <string>
 
 #include "kit/core/colour.h"
-#include "kit/core/display.h"
 #include "kit/core/doorinfo.h"
-#include "kit/core/output.h"
 #include "kit/core/endreason.h"
-#include "kit/core/startup.h"
 #include "kit/screen/video.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/system.h"
 
+ShortString<60> doorTitle = "Quillomarde";
+std::uint8_t screenRows = 25;
 ClockTime startTime;
 std::int16_t timeAdjust = 0;
 bool statusRedraw = true;
@@ -30,6 +29,8 @@ constexpr int countdownColumn = 70;
 // reads keys, and the key wait would otherwise start the time-out again
 // inside itself, once per nested wait.
 bool timingOut = false;
+
+TimeOutMessage timeOutMessage = nullptr;
 
 ClockTime clockNow() {
     DosTime now = dosGetTime();
@@ -138,6 +139,8 @@ void updateStatusLine() {
     cursorOn();
 }
 
+void setTimeOutMessage(TimeOutMessage show) { timeOutMessage = show; }
+
 bool timeIsUp() { return timeLimitOn && !timingOut && minutesLeft() < timeOutThreshold; }
 
 void timeOut(bool messageSent) {
@@ -145,11 +148,7 @@ void timeOut(bool messageSent) {
     // Given first, so that a signal during the message still names it.
     doorSetEndReason(endTimeOut);
     cursorOn();
-    if (!timeOutFile.empty())
-        displayFile(timeOutFile);
-    else
-        writeLine("(*** Time Out! ***)");
-    writeLine("");
+    if (timeOutMessage != nullptr) timeOutMessage();
     if (messageSent) doorHoldLastMessage();
     halt(0);
 }

@@ -10,6 +10,12 @@ struct ClockTime {
     int hour = 0, minute = 0, second = 0;
 };
 
+// The title the status line shows beside the node (the door sets its own),
+// and the rows of the local screen: the status line is the last, the kit's
+// window the ones above it.
+extern ShortString<60> doorTitle;
+extern std::uint8_t screenRows;
+
 extern ClockTime startTime;
 extern std::int16_t timeAdjust;
 extern bool statusRedraw;
@@ -30,3 +36,9 @@ bool timeIsUp();
 // the line is kept a moment for the caller to read it unless it could not
 // be sent.
 [[noreturn]] void timeOut(bool messageSent = true);
+
+// What shows the time-out to both sides: timeOutFile, or the message. A file
+// shown reads keys, so this sits above the key wait and start-up hands it in
+// (kitInit); without it the call ends for time without a word.
+using TimeOutMessage = void (*)();
+void setTimeOutMessage(TimeOutMessage show);

@@ -7,9 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::uint8_t telnetIac = 255, telnetSb = 250, telnetSe = 240;
-constexpr std::uint8_t telnetWill = 251, telnetWont = 252, telnetDo = 253, telnetDont = 254;
-constexpr std::uint8_t telnetEcho = 1, telnetSga = 3;
+#include "platform/host/telnet_codes.h"
 
 enum class TelnetPhase : std::uint8_t { data, afterCr, iac, option, sub, subIac };
 

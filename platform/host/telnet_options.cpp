@@ -3,8 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/host/telnet.h"
-
 namespace {
 
 bool doorDoes(std::uint8_t option) {

@@ -9,9 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/host/telnet.h"
-
-constexpr std::uint8_t telnetBinary = 0, telnetTtype = 24, telnetNaws = 31;
+#include "platform/host/telnet_codes.h"
 
 enum class TelnetOptionState : std::uint8_t {
     off,

@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/exec.h"
 #include "platform/host/hooks.h"
 #include "platform/idle.h"
 #include "support/testhost.h"

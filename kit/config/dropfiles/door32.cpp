@@ -7,8 +7,8 @@
 
 #include "kit/config/cmdline.h"
 #include "kit/config/config.h"
-#include "kit/config/dropfile.h"
 #include "kit/config/dropfiles/droplines.h"
+#include "kit/config/dropfiles/fields.h"
 #include "kit/config/numbers.h"
 #include "kit/core/doorinfo.h"
 #include "kit/screen/video.h"

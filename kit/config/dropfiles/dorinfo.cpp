@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "kit/config/dropfile.h"
 #include "kit/config/dropfiles/droplines.h"
+#include "kit/config/dropfiles/fields.h"
 #include "kit/config/numbers.h"
 #include "kit/core/doorinfo.h"
 #include "kit/screen/video.h"

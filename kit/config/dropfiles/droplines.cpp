@@ -1,6 +1,6 @@
 #include "kit/config/dropfiles/droplines.h"
 
-#include "kit/config/dropfile.h"
+#include "kit/config/dropfiles/fields.h"
 #include "kit/config/textlines.h"
 #include "kit/core/doorinfo.h"
 

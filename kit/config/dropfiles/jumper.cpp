@@ -1,7 +1,7 @@
 #include "kit/config/dropfiles/jumper.h"
 
-#include "kit/config/dropfile.h"
 #include "kit/config/dropfiles/droplines.h"
+#include "kit/config/dropfiles/fields.h"
 #include "kit/config/numbers.h"
 #include "kit/core/doorinfo.h"
 

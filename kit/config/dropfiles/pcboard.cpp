@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "kit/config/dropfile.h"
 #include "kit/config/dropfiles/droplines.h"
+#include "kit/config/dropfiles/fields.h"
 #include "kit/config/numbers.h"
 #include "kit/core/doorinfo.h"
 #include "kit/screen/video.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/config/config.h"
+#include "kit/config/dropfiles/fields.h"
 #include "platform/dos.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"

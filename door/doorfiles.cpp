@@ -1,0 +1,3 @@
+#include "door/doorfiles.h"
+
+String doorDir;
