@@ -92,33 +92,30 @@ void newScreen() {
     consoleClearScreen();
 }
 
-void BM_Ours(benchmark::State& state) {
+// The corpus through our interpreter, each file on a new screen, handed
+// to it whole or (as the file display does) one character per call.
+template <bool byteByByte>
+void runOurs(benchmark::State& state) {
     const Corpus& c = corpus();
     startOurs();
     for (auto _ : state) {
         for (const std::string& file : c.files) {
             newScreen();
-            ansiWrite(file);
+            if constexpr (byteByByte) {
+                for (char ch : file) ansiWrite(std::string_view(&ch, 1));
+            } else {
+                ansiWrite(file);
+            }
         }
         benchmark::DoNotOptimize(consoleCellAttr(1, 1));
     }
     state.SetBytesProcessed(state.iterations() * c.bytes);
 }
+
+void BM_Ours(benchmark::State& state) { runOurs<false>(state); }
 BENCHMARK(BM_Ours);
 
-// The file display hands the interpreter one character per call.
-void BM_OursByteByByte(benchmark::State& state) {
-    const Corpus& c = corpus();
-    startOurs();
-    for (auto _ : state) {
-        for (const std::string& file : c.files) {
-            newScreen();
-            for (char ch : file) ansiWrite(std::string_view(&ch, 1));
-        }
-        benchmark::DoNotOptimize(consoleCellAttr(1, 1));
-    }
-    state.SetBytesProcessed(state.iterations() * c.bytes);
-}
+void BM_OursByteByByte(benchmark::State& state) { runOurs<true>(state); }
 BENCHMARK(BM_OursByteByByte);
 
 struct Libvterm {
@@ -133,13 +130,19 @@ struct Libvterm {
     VTermScreen* screen;
 };
 
-void BM_Libvterm(benchmark::State& state) {
+// The same corpus, as UTF-8, through libvterm.
+template <bool byteByByte>
+void runLibvterm(benchmark::State& state) {
     const Corpus& c = corpus();
     Libvterm t;
     for (auto _ : state) {
         for (const std::string& file : c.utf8Files) {
             vterm_screen_reset(t.screen, 1);
-            vterm_input_write(t.vt, file.data(), file.size());
+            if constexpr (byteByByte) {
+                for (char ch : file) vterm_input_write(t.vt, &ch, 1);
+            } else {
+                vterm_input_write(t.vt, file.data(), file.size());
+            }
             vterm_screen_flush_damage(t.screen);
         }
         VTermScreenCell cell;
@@ -148,23 +151,11 @@ void BM_Libvterm(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * c.bytes);
 }
+
+void BM_Libvterm(benchmark::State& state) { runLibvterm<false>(state); }
 BENCHMARK(BM_Libvterm);
 
-void BM_LibvtermByteByByte(benchmark::State& state) {
-    const Corpus& c = corpus();
-    Libvterm t;
-    for (auto _ : state) {
-        for (const std::string& file : c.utf8Files) {
-            vterm_screen_reset(t.screen, 1);
-            for (char ch : file) vterm_input_write(t.vt, &ch, 1);
-            vterm_screen_flush_damage(t.screen);
-        }
-        VTermScreenCell cell;
-        vterm_screen_get_cell(t.screen, VTermPos{0, 0}, &cell);
-        benchmark::DoNotOptimize(cell);
-    }
-    state.SetBytesProcessed(state.iterations() * c.bytes);
-}
+void BM_LibvtermByteByByte(benchmark::State& state) { runLibvterm<true>(state); }
 BENCHMARK(BM_LibvtermByteByByte);
 
 }  // namespace

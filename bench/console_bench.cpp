@@ -62,16 +62,22 @@ void fillArt() {
     }
 }
 
-void BM_RenderWholeScreen(benchmark::State& state) {
-    fillArt();
-    TerminalImage image = imageOfConsole();
+// Renders in every iteration and counts the bytes the terminal is sent.
+template <typename Render>
+void renderEach(benchmark::State& state, Render render) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string out = terminalRender(nullptr, image, 80, 25);
+        std::string out = render();
         bytes = out.size();
         benchmark::DoNotOptimize(out);
     }
     state.counters["bytesSent"] = double(bytes);
+}
+
+void BM_RenderWholeScreen(benchmark::State& state) {
+    fillArt();
+    TerminalImage image = imageOfConsole();
+    renderEach(state, [&] { return terminalRender(nullptr, image, 80, 25); });
 }
 BENCHMARK(BM_RenderWholeScreen);
 
@@ -82,13 +88,7 @@ void BM_RenderOneLineTyped(benchmark::State& state) {
     consoleSetTextAttr(0x0F);
     consoleWrite("typed by the caller");
     TerminalImage after = imageOfConsole();
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        std::string out = terminalRender(&before, after, 80, 25);
-        bytes = out.size();
-        benchmark::DoNotOptimize(out);
-    }
-    state.counters["bytesSent"] = double(bytes);
+    renderEach(state, [&] { return terminalRender(&before, after, 80, 25); });
 }
 BENCHMARK(BM_RenderOneLineTyped);
 
@@ -99,13 +99,7 @@ void BM_RenderAfterScroll(benchmark::State& state) {
     consoleGotoXY(1, 24);
     consoleWrite("\r\n");
     TerminalImage after = imageOfConsole();
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        std::string out = terminalRender(&before, after, 80, 25);
-        bytes = out.size();
-        benchmark::DoNotOptimize(out);
-    }
-    state.counters["bytesSent"] = double(bytes);
+    renderEach(state, [&] { return terminalRender(&before, after, 80, 25); });
 }
 BENCHMARK(BM_RenderAfterScroll);
 

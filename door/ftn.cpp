@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/asciitext.h"
 #include "door/doorfiles.h"
 #include "door/ftnjam.h"
 #include "door/ftnmessage.h"
@@ -27,20 +28,6 @@ constexpr std::size_t packetsPerMerge = 200;     // the rest wait for the next m
 std::vector<std::string> notes;
 std::vector<std::string> badNames;
 std::size_t badCount = 0;
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    }
-    return true;
-}
-
-bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && sameIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
-}
 
 std::string joinPath(std::string_view dir, std::string_view name) {
     std::string s(dir);
@@ -174,7 +161,7 @@ void readPackets(Found& found) {
         notes.push_back("no directory " + ftnConfig.incomingPath);
         return;
     }
-    std::erase_if(names, [](const std::string& name) { return !endsWithIgnoringCase(name, ".pkt") || name.size() <= 4; });
+    std::erase_if(names, [](const std::string& name) { return !asciiEndsIgnoringCase(name, ".pkt") || name.size() <= 4; });
     if (names.size() > packetsPerMerge) {
         notes.push_back(plural(names.size() - packetsPerMerge, "packet") + " left for the next merge");
         names.resize(packetsPerMerge);
@@ -260,16 +247,16 @@ bool ftnConfigure(std::string& error) {
         std::string kind(v.substr(0, space));
         std::string_view path = space == std::string_view::npos ? std::string_view() : v.substr(space + 1);
         while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
-        if (sameIgnoringCase(kind, "JAM")) c.incoming = FtnIncomingKind::jam;
-        else if (sameIgnoringCase(kind, "MSG")) c.incoming = FtnIncomingKind::msg;
-        else if (sameIgnoringCase(kind, "PKT")) c.incoming = FtnIncomingKind::pkt;
+        if (asciiSameIgnoringCase(kind, "JAM")) c.incoming = FtnIncomingKind::jam;
+        else if (asciiSameIgnoringCase(kind, "MSG")) c.incoming = FtnIncomingKind::msg;
+        else if (asciiSameIgnoringCase(kind, "PKT")) c.incoming = FtnIncomingKind::pkt;
         if (c.incoming == FtnIncomingKind::none || path.empty()) {
             error = "FTNINCOMING " + s.incoming + ": give JAM <base>, MSG <directory> or PKT <directory>";
             return false;
         }
         c.incomingPath = std::string(path);
         // A base named with its extension is the base all the same.
-        if (c.incoming == FtnIncomingKind::jam && endsWithIgnoringCase(c.incomingPath, ".jhr")) {
+        if (c.incoming == FtnIncomingKind::jam && asciiEndsIgnoringCase(c.incomingPath, ".jhr")) {
             c.incomingPath.resize(c.incomingPath.size() - 4);
         }
     }
@@ -389,7 +376,7 @@ bool ftnMerge(std::vector<std::string>& lines, int lockWaitMs) {
             continue;
         }
         // A packet may carry other areas; a base is the area.
-        if (!line.area.empty() && !sameIgnoringCase(line.area, ftnConfig.area)) continue;
+        if (!line.area.empty() && !asciiSameIgnoringCase(line.area, ftnConfig.area)) continue;
         if (ftnConfig.incoming == FtnIncomingKind::pkt && line.area.empty()) continue;
         if (isOwn(state, m, line) || ftnRemembers(state.seen, line.msgid)) continue;
         bool twice = std::any_of(arriving.begin(), arriving.end(), [&](const FtnNetLine& a) { return a.msgid == line.msgid; });

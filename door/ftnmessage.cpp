@@ -1,7 +1,6 @@
 #include "door/ftnmessage.h"
 
-#include <array>
-
+#include "door/asciitext.h"
 #include "door/ftntext.h"
 
 namespace {
@@ -9,29 +8,6 @@ namespace {
 constexpr std::size_t nameWidth = 30;   // what the wall keeps of an author or a board
 constexpr std::size_t textWidth = 70;   // what a caller may type
 constexpr std::size_t joinedLimit = 4096;  // of a post's lines read at all
-
-constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && sameIgnoringCase(s.substr(0, prefix.size()), prefix);
-}
 
 // The lines of a text: CR, LF or CR LF end one.
 template <typename Visit>
@@ -43,16 +19,6 @@ void eachLine(std::string_view text, Visit visit) {
         if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
-}
-
-bool number(std::string_view s, int& value) {
-    if (s.empty() || s.size() > 4) return false;
-    value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
 }
 
 std::int64_t daysFromCivil(int y, int m, int d) {
@@ -82,8 +48,8 @@ std::string contentKey(const FtnNetLine& line) {
 
 bool ftnKludge(const FtnMessage& message, std::string_view name, std::string& value) {
     auto matches = [&](std::string_view kludge) {
-        if (!startsWithIgnoringCase(kludge, name) || kludge.size() <= name.size() || kludge[name.size()] != ':') return false;
-        value = std::string(trimmed(kludge.substr(name.size() + 1)));
+        if (!asciiStartsIgnoringCase(kludge, name) || kludge.size() <= name.size() || kludge[name.size()] != ':') return false;
+        value = std::string(asciiTrimmed(kludge.substr(name.size() + 1)));
         return true;
     };
     for (const std::string& kludge : message.kludges) {
@@ -114,15 +80,16 @@ bool ftnParseDate(std::string_view text, std::int64_t& seconds) {
     int first = (count >= 1 && words[0].size() == 3 && !(words[0][0] >= '0' && words[0][0] <= '9')) ? 1 : 0;
     if (count < first + 4) return false;
     int day = 0, year = 0, month = -1;
-    if (!number(words[first], day) || !number(words[first + 2], year)) return false;
-    for (std::size_t m = 0; m < monthNames.size(); ++m) {
-        if (sameIgnoringCase(words[first + 1], monthNames[m])) month = static_cast<int>(m) + 1;
+    if (!asciiDigitsValue(words[first], 4, day) || !asciiDigitsValue(words[first + 2], 4, year)) return false;
+    for (std::size_t m = 0; m < ftnMonthNames.size(); ++m) {
+        if (asciiSameIgnoringCase(words[first + 1], ftnMonthNames[m])) month = static_cast<int>(m) + 1;
     }
     std::string_view clock = words[first + 3];
     int hour = 0, minute = 0, second = 0;
-    if (clock.size() < 5 || clock[2] != ':' || !number(clock.substr(0, 2), hour) || !number(clock.substr(3, 2), minute))
+    if (clock.size() < 5 || clock[2] != ':' || !asciiDigitsValue(clock.substr(0, 2), 2, hour) ||
+        !asciiDigitsValue(clock.substr(3, 2), 2, minute))
         return false;
-    if (clock.size() >= 8 && (clock[5] != ':' || !number(clock.substr(6, 2), second))) return false;
+    if (clock.size() >= 8 && (clock[5] != ':' || !asciiDigitsValue(clock.substr(6, 2), 2, second))) return false;
     if (month < 0 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
     if (year < 100) year += year >= 80 ? 1900 : 2000;
     seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
@@ -130,21 +97,21 @@ bool ftnParseDate(std::string_view text, std::int64_t& seconds) {
 }
 
 bool ftnParseTzutc(std::string_view text, int& minutes) {
-    text = trimmed(text);
+    text = asciiTrimmed(text);
     int sign = 1;
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
         sign = text[0] == '-' ? -1 : 1;
         text.remove_prefix(1);
     }
     int hhmm = 0;
-    if (text.size() != 4 || !number(text, hhmm) || hhmm % 100 > 59 || hhmm / 100 > 14) return false;
+    if (text.size() != 4 || !asciiDigitsValue(text, 4, hhmm) || hhmm % 100 > 59 || hhmm / 100 > 14) return false;
     minutes = sign * (hhmm / 100 * 60 + hhmm % 100);
     return true;
 }
 
 FtnVerdict ftnReadOneliner(const FtnMessage& message, std::int64_t nowUtc, FtnNetLine& line, std::string& why) {
-    if (!sameIgnoringCase(trimmed(message.toName), ftnOnelinerTo) ||
-        !sameIgnoringCase(trimmed(message.subject), ftnOnelinerSubject)) {
+    if (!asciiSameIgnoringCase(asciiTrimmed(message.toName), ftnOnelinerTo) ||
+        !asciiSameIgnoringCase(asciiTrimmed(message.subject), ftnOnelinerSubject)) {
         return FtnVerdict::other;
     }
     line = FtnNetLine{};
@@ -155,16 +122,16 @@ FtnVerdict ftnReadOneliner(const FtnMessage& message, std::int64_t nowUtc, FtnNe
     bool sawOneliner = false;
     eachLine(message.text, [&](std::string_view raw) {
         if (raw.empty() || raw[0] == '\x01') return true;
-        if (line.area.empty() && joined.empty() && startsWithIgnoringCase(raw, "AREA:")) {
-            line.area = std::string(trimmed(raw.substr(5)));
+        if (line.area.empty() && joined.empty() && asciiStartsIgnoringCase(raw, "AREA:")) {
+            line.area = std::string(asciiTrimmed(raw.substr(5)));
             return true;
         }
-        if (startsWithIgnoringCase(raw, "Author:") && author.empty()) {
-            author = std::string(trimmed(raw.substr(7)).substr(0, 256));
-        } else if (startsWithIgnoringCase(raw, "Source:") && board.empty()) {
-            board = std::string(trimmed(raw.substr(7)).substr(0, 256));
-        } else if (startsWithIgnoringCase(raw, "Oneliner:")) {
-            std::string_view part = trimmed(raw.substr(9));
+        if (asciiStartsIgnoringCase(raw, "Author:") && author.empty()) {
+            author = std::string(asciiTrimmed(raw.substr(7)).substr(0, 256));
+        } else if (asciiStartsIgnoringCase(raw, "Source:") && board.empty()) {
+            board = std::string(asciiTrimmed(raw.substr(7)).substr(0, 256));
+        } else if (asciiStartsIgnoringCase(raw, "Oneliner:")) {
+            std::string_view part = asciiTrimmed(raw.substr(9));
             sawOneliner = true;
             if (!part.empty() && joined.size() < joinedLimit) {
                 if (!joined.empty()) joined += ' ';

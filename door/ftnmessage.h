@@ -3,6 +3,7 @@
 // "InterBBS Oneliner", body lines "Author: ", "Source: " and "Oneliner: ".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 constexpr std::string_view ftnOnelinerTo = "IBBS1LINE";
 constexpr std::string_view ftnOnelinerSubject = "InterBBS Oneliner";
 constexpr std::string_view ftnDefaultArea = "FSX_DAT";
+
+// The months as a message's date names them ("DD Mon YY  HH:MM:SS").
+constexpr std::array<std::string_view, 12> ftnMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // A message as a reader found it, before anything in it is trusted.
 struct FtnMessage {

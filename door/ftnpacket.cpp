@@ -1,6 +1,6 @@
 #include "door/ftnpacket.h"
 
-#include <array>
+#include "door/asciitext.h"
 
 namespace {
 
@@ -8,9 +8,6 @@ constexpr std::size_t headerSize = 58;
 constexpr std::size_t messageHeaderSize = 14;
 constexpr std::uint16_t capabilityType2Plus = 0x0001;
 constexpr std::uint8_t productCodeNone = 0xFE;   // no product code assigned
-
-constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 void putWord(std::string& out, unsigned value) {
     out += static_cast<char>(value & 0xFF);
@@ -40,13 +37,7 @@ std::string field(std::string_view text, std::size_t limit) {
 }
 
 bool parseNumber(std::string_view text, int& value, int least) {
-    if (text.empty() || text.size() > 5) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= least && value <= 65535;
+    return asciiDigitsValue(text, 5, value) && value >= least && value <= 65535;
 }
 
 // A NUL-terminated field of at most `limit` bytes before its NUL.
@@ -87,7 +78,7 @@ std::string ftnAddressText(const FtnAddress& a) {
 
 std::string ftnDateText(const FtnDateTime& when) {
     int month = when.month >= 1 && when.month <= 12 ? when.month : 1;
-    return twoDigits(when.day) + " " + std::string(monthNames[static_cast<std::size_t>(month - 1)]) + " " +
+    return twoDigits(when.day) + " " + std::string(ftnMonthNames[static_cast<std::size_t>(month - 1)]) + " " +
            twoDigits(when.year % 100) + "  " + twoDigits(when.hour) + ":" + twoDigits(when.minute) + ":" +
            twoDigits(when.second);
 }

@@ -1,16 +1,12 @@
 #include "door/ftntext.h"
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "door/asciitext.h"
 #include "platform/system.h"
 
 namespace {
-
-std::string upperAscii(std::string_view text) {
-    std::string out;
-    for (char c : text) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    return out;
-}
 
 // The length of the well-formed UTF-8 character at `at` (its shortest
 // form, no surrogate, nothing past U+10FFFF), or 0 when none starts there.
@@ -81,10 +77,16 @@ bool pipeCodeAt(std::string_view text, std::size_t i) {
 
 FtnCharset ftnCharsetFromChrs(std::string_view chrsValue) {
     while (!chrsValue.empty() && chrsValue.front() == ' ') chrsValue.remove_prefix(1);
-    std::string name = upperAscii(chrsValue.substr(0, chrsValue.find(' ')));
-    if (name == "CP437" || name == "IBMPC" || name == "IBM437" || name == "PC-8") return FtnCharset::cp437;
-    if (name == "UTF-8" || name == "UTF8") return FtnCharset::utf8;
-    if (name == "LATIN-1" || name == "ISO-8859-1" || name == "ISO8859-1" || name == "CP1252") return FtnCharset::latin1;
+    std::string_view name = chrsValue.substr(0, chrsValue.find(' '));
+    auto named = [name](std::initializer_list<std::string_view> names) {
+        for (std::string_view each : names) {
+            if (asciiSameIgnoringCase(name, each)) return true;
+        }
+        return false;
+    };
+    if (named({"CP437", "IBMPC", "IBM437", "PC-8"})) return FtnCharset::cp437;
+    if (named({"UTF-8", "UTF8"})) return FtnCharset::utf8;
+    if (named({"LATIN-1", "ISO-8859-1", "ISO8859-1", "CP1252"})) return FtnCharset::latin1;
     return FtnCharset::ascii;
 }
 

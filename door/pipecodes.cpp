@@ -46,6 +46,18 @@ void pipeWrite(std::string_view text) {
     }
 }
 
+std::string pipeCodesRemoved(std::string_view line) {
+    std::string out;
+    for (std::size_t pos = 0; pos < line.size();) {
+        if (line[pos] == '|') {
+            pos += pipeCodeLength;
+            continue;
+        }
+        out += line[pos++];
+    }
+    return out;
+}
+
 std::string pipeCodesToAnsi(std::string_view line) {
     String numberText;
     std::string ansi;

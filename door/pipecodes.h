@@ -21,6 +21,9 @@ long pipeCodeValue(std::string_view text, std::size_t pos, String& numberText);
 void pipeWrite(std::string_view text);
 void pipeWriteLine(std::string_view text);
 
+// A line as the caller sees it, without its pipe codes.
+std::string pipeCodesRemoved(std::string_view line);
+
 // A line with its pipe codes read by the same rules, each turned into the
 // ANSI sequence that pipeWrite would send an ANSI caller (a code without a
 // colour into nothing); a line that set a colour ends by resetting it, so

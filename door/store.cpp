@@ -43,15 +43,25 @@ void wallRebuild(const std::function<void(WallChange&)>& change) {
     fileUnlock(lock);
 }
 
+namespace {
+
+// What the log says of this call's caller, now.
+WallLogEntry callerEntry(std::string_view event) {
+    WallLogEntry entry;
+    entry.time = utcNow();
+    entry.event = event;
+    entry.node = doorInfo.nodeNumber;
+    entry.name = wallCallerName();
+    entry.bbs = doorInfo.bbsName.view();
+    return entry;
+}
+
+}  // namespace
+
 void wallLogRefusal(std::string_view reason) {
     wallRebuild([reason](WallChange& change) {
         change.rewrite = false;
-        WallLogEntry entry;
-        entry.time = utcNow();
-        entry.event = "refused";
-        entry.node = doorInfo.nodeNumber;
-        entry.name = wallCallerName();
-        entry.bbs = doorInfo.bbsName.view();
+        WallLogEntry entry = callerEntry("refused");
         entry.reason = reason;
         change.log.push_back(std::move(entry));
     });
@@ -63,13 +73,8 @@ WallRefusal storeAndPublish(std::string_view text) {
     wallRebuild([&](WallChange& change) {
         std::string line(listPrefix);
         line += text;
-        WallLogEntry entry;
-        entry.time = utcNow();
-        entry.event = "post";
-        entry.node = doorInfo.nodeNumber;
-        entry.name = wallCallerName();
+        WallLogEntry entry = callerEntry("post");
         entry.alias = doorInfo.userAlias.view();
-        entry.bbs = doorInfo.bbsName.view();
         entry.line = line;
         bool limited = wallSettings.postGapSeconds > 0 || wallSettings.postsPerDay > 0;
         refusal = wallCheckLimits(line, entry.name, entry.time, change.lines, limited ? wallLogRead() : std::vector<WallLogEntry>{},

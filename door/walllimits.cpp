@@ -1,26 +1,12 @@
 #include "door/walllimits.h"
 
+#include "door/asciitext.h"
 #include "door/pipecodes.h"
 #include "kit/config/textlines.h"
 
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lowerAscii(c);
-    return out;
-}
-
-bool sameCaller(std::string_view a, std::string_view b) { return !a.empty() && lower(a) == lower(b); }
-
-std::string trimmed(std::string_view text) {
-    std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    std::size_t end = text.find_last_not_of(" \t");
-    return std::string(text.substr(start, end - start + 1));
-}
+bool sameCaller(std::string_view a, std::string_view b) { return !a.empty() && asciiSameIgnoringCase(a, b); }
 
 std::string waitText(std::int64_t seconds) {
     if (seconds > 120) {
@@ -31,18 +17,6 @@ std::string waitText(std::int64_t seconds) {
 }
 
 }  // namespace
-
-std::string wallWithoutCodes(std::string_view line) {
-    std::string out;
-    for (std::size_t pos = 0; pos < line.size();) {
-        if (line[pos] == '|') {
-            pos += pipeCodeLength;
-            continue;
-        }
-        out += line[pos++];
-    }
-    return out;
-}
 
 WallRefusal wallCheckLimits(std::string_view line, std::string_view name, std::int64_t now,
                             const std::vector<std::string>& lines, const std::vector<WallLogEntry>& log,
@@ -66,12 +40,12 @@ WallRefusal wallCheckLimits(std::string_view line, std::string_view name, std::i
         }
     }
     if (line.empty() || settings.blockWordsFile.empty()) return {};
-    std::string shown = lower(wallWithoutCodes(line));
+    std::string shown = asciiLowerCase(pipeCodesRemoved(line));
     for (const std::string& word : blockWords) {
         if (shown.find(word) != std::string::npos)
             return {"blockwords", "|04T|12hat line has a word this wall does not take|04!"};
     }
-    if (!lines.empty() && trimmed(shown) == trimmed(lower(wallWithoutCodes(lines.back()))))
+    if (!lines.empty() && asciiTrimmed(shown) == asciiTrimmed(asciiLowerCase(pipeCodesRemoved(lines.back()))))
         return {"repeat", "|04T|12hat line is on the wall already|04!"};
     return {};
 }
@@ -82,7 +56,7 @@ std::vector<std::string> wallReadBlockWords(std::string_view fileName) {
     if (fileName.empty() || lineFileOpen(file, fileName) != 0) return words;
     while (!file.ended) {
         String line = lineFileRead(file);
-        std::string word = lower(trimmed(line.view()));
+        std::string word = asciiLowerCase(asciiTrimmed(line.view()));
         if (!word.empty() && word[0] != ';') words.push_back(word);
     }
     lineFileClose(file);

@@ -25,6 +25,3 @@ WallRefusal wallCheckLimits(std::string_view line, std::string_view name, std::i
 // The words of a BLOCKWORDS file, lower case, one a line (blank lines and
 // lines starting with ";" skipped); none when it cannot be read.
 std::vector<std::string> wallReadBlockWords(std::string_view fileName);
-
-// A line as the caller sees it, without its pipe codes.
-std::string wallWithoutCodes(std::string_view line);

@@ -1,5 +1,7 @@
 #include "door/walllog.h"
 
+#include "door/asciitext.h"
+#include "door/jsontext.h"
 #include "door/listfiles.h"
 #include "kit/core/utctime.h"
 #include "platform/dos.h"
@@ -10,35 +12,11 @@ int wallLogError = 0;
 
 namespace {
 
-const char hexDigits[] = "0123456789abcdef";
-
-// Code page 437 as a JSON string: the glyphs of the bytes above 127 in
-// UTF-8, control bytes as escapes, so that the line comes back byte for byte.
-void appendString(std::string& out, std::string_view text) {
-    out += '"';
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\u00";
-            out += hexDigits[byte >> 4];
-            out += hexDigits[byte & 15];
-        } else if (byte < 0x80) {
-            out += c;
-        } else {
-            out += dosTextToUtf8(std::string_view(&c, 1));
-        }
-    }
-    out += '"';
-}
-
 void appendField(std::string& out, std::string_view name, std::string_view value) {
     out += ",\"";
     out += name;
     out += "\":";
-    appendString(out, value);
+    jsonAppendString(out, value);
 }
 
 struct Reader {
@@ -142,16 +120,6 @@ struct Reader {
     }
 };
 
-bool smallNumber(std::string_view text, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 }  // namespace
 
 void wallLogInit() {
@@ -188,7 +156,7 @@ bool wallParseLogLine(std::string_view text, WallLogEntry& entry) {
             std::string cp437 = quoted ? utf8ToDosText(value) : value;
             if (key == "time") timed = quoted && utcParseTime(value, entry.time);
             else if (key == "event") entry.event = cp437;
-            else if (key == "node") smallNumber(value, entry.node);
+            else if (key == "node") asciiDigitsValue(value, 9, entry.node);
             else if (key == "name") entry.name = cp437;
             else if (key == "alias") entry.alias = cp437;
             else if (key == "bbs") entry.bbs = cp437;

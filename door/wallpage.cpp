@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/jsontext.h"
 #include "door/listfiles.h"
 #include "door/pipecodes.h"
 #include "door/wallsettings.h"
@@ -132,37 +133,6 @@ void appendHtmlText(std::string& out, char glyph) {
     out += dosTextToUtf8(std::string_view(&glyph, 1));
 }
 
-void appendJsonString(std::string& out, std::string_view utf8) {
-    out += '"';
-    for (char c : utf8) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        } else if (c == '<') {
-            out += "\\u003c";   // safe inside a page's script block too
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-// Code page 437 as UTF-8, control bytes kept as they are (JSON escapes them).
-std::string jsonText(std::string_view cp437) {
-    std::string out;
-    for (char c : cp437) {
-        if (static_cast<unsigned char>(c) < 0x80) out += c;
-        else out += dosTextToUtf8(std::string_view(&c, 1));
-    }
-    return out;
-}
-
 std::string bulletinBytes() {
     TextFile file;
     std::string bytes;
@@ -277,25 +247,21 @@ std::string wallListJson(const std::vector<std::string>& lines, const std::vecto
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += i == 0 ? "\n  {" : ",\n  {";
         out += "\"line\": ";
-        appendJsonString(out, jsonText(lines[i]));
+        jsonAppendPageString(out, lines[i]);
         out += ", \"text\": ";
-        std::string plain;
-        for (std::size_t pos = 0; pos < lines[i].size();) {
-            if (lines[i][pos] == '|') pos += pipeCodeLength;
-            else plain += lines[i][pos++];
-        }
+        std::string plain = pipeCodesRemoved(lines[i]);
         // Without the codes and the square in front of every door line.
         std::string_view shown = plain;
         std::string prefixShown = " \xFE ";
         if (shown.starts_with(prefixShown)) shown.remove_prefix(prefixShown.size());
-        appendJsonString(out, jsonText(shown));
+        jsonAppendPageString(out, shown);
         if (authors[i] >= 0) {
             const WallLogEntry& e = log[static_cast<std::size_t>(authors[i])];
             out += ", \"name\": ";
-            appendJsonString(out, jsonText(e.name));
+            jsonAppendPageString(out, e.name);
             if (!e.alias.empty()) {
                 out += ", \"alias\": ";
-                appendJsonString(out, jsonText(e.alias));
+                jsonAppendPageString(out, e.alias);
             }
             out += ", \"node\": " + std::to_string(e.node) + ", \"time\": \"" + utcTimeText(e.time) + "\"";
         }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <set>
 
+#include "door/asciitext.h"
 #include "door/ftn.h"
 #include "door/listfiles.h"
 #include "door/pipecodes.h"
@@ -167,15 +168,6 @@ void removeLines(const std::string& event,
     });
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string wallParseArgs(const std::vector<std::string>& args, WallCommand& command) {
@@ -272,7 +264,8 @@ void wallRunCommand() {
                 for (std::size_t i = 0; i < lines.size(); ++i) {
                     if (authors[i] < 0) continue;
                     const WallLogEntry& e = entries[static_cast<std::size_t>(authors[i])];
-                    if (sameName(e.name, user) || (!e.alias.empty() && sameName(e.alias, user))) picked.push_back(i);
+                    if (asciiSameIgnoringCase(e.name, user) || (!e.alias.empty() && asciiSameIgnoringCase(e.alias, user)))
+                        picked.push_back(i);
                 }
                 return picked;
             },
