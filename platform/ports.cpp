@@ -54,7 +54,15 @@ struct FlagScope {
     ~FlagScope() { interruptFlag = flag; }
 };
 
-void serviceLines() {
+// The ports' service, the one step that moves bytes between the lines and
+// the models on the platform's own schedule: the lines read, then each
+// model meets its lines, handing them its queued output as far as they
+// take it now and taking what they hold (the FOSSIL driver for its active
+// ports, every UART touched). It runs at a boundary once the interval has
+// passed, before every wait and at the idle point; between services bytes
+// move only inside a program's call that needs them (fossil_driver.cpp,
+// uart8250.cpp).
+void servePorts() {
     lastServiceMs = hostMilliseconds();
     inputArrived = linesPoll() || inputArrived;
     fossilDriverService();
@@ -82,7 +90,7 @@ void deliverInterrupts() {
 void lookAtLines() {
     lookCountdown = boundariesPerLook;
     if (!linesAnyOpen() || linesBusy()) return;
-    if (hostMilliseconds() - lastServiceMs >= serviceIntervalMs) serviceLines();
+    if (hostMilliseconds() - lastServiceMs >= serviceIntervalMs) servePorts();
 }
 
 inline void boundary() {
@@ -107,7 +115,7 @@ void releaseIdle() {
 // than after, and input in; true when the program has input to look at.
 bool beforeWait() {
     if (!linesAnyOpen() || linesBusy()) return false;
-    serviceLines();
+    servePorts();
     deliverInterrupts();
     bool ready = inputArrived || fossilDriverInputWaiting();
     inputArrived = false;
@@ -221,12 +229,12 @@ Registers& interruptRegisters() { return *currentRegisters; }
 
 void platformIdlePoint() {
     if (linesAnyOpen() && !linesBusy()) {
-        serviceLines();
+        servePorts();
         // A transmitter whose line does not take more holds the program
         // here, waiting on the line rather than spinning.
         if (uart8250TransmitBlocked()) {
             uart8250WaitTransmit();
-            serviceLines();
+            servePorts();
         }
     }
     deliverInterrupts();

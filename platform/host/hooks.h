@@ -5,32 +5,50 @@
 // through hostKeyCheckBoundary):
 //   1. boundary hooks, in the order added:
 //        the terminal (terminal.cpp): the sysop's keys read and decoded;
-//        the ports (ports.cpp): the lines served once 4 ms have passed, on
-//          every 64th boundary, and pending interrupts delivered;
+//        the ports (ports.cpp): the ports' service (below) once 4 ms have
+//          passed, looked at on every 64th boundary, and pending interrupts
+//          delivered;
 //        a simulated host: its scripted keys that are due.
 //   2. signal hooks, outside the boundary: the run-time (system.cpp) acts on
 //      a pending SIGTERM, SIGINT or SIGHUP and may halt there.
 // Before a wait (hostPrepareWait: a delay, an idle wait, a ready check):
 //   before-wait hooks, in the order added, every one of them:
 //        the console (console.cpp): the local screen drawn;
-//        the ports (ports.cpp): the lines served (queued output handed on,
-//          input read) and interrupts delivered, then the buffers of the
-//          lines and the models that hold nothing given back; true when
-//          input came or a model holds some.
+//        the ports (ports.cpp): the ports' service and interrupts delivered,
+//          then the buffers of the lines and the models that hold nothing
+//          given back; true when input came or a model holds some.
 //   Any true, or a local key, and an idle wait only polls.
 // The idle wait (platformWaitForInput, then hostPollInput, Linux's wait):
 //   the before-wait hooks, then
 //   poll() on the watched descriptors (the lines, the sysop's terminal) and
 //   the signal pipe, then a boundary.
-// The idle point of a spin loop (platformIdlePoint, ports.cpp): the lines
-//   served, a transmitter the line does not take waited for on the line,
-//   interrupts delivered.
+// The idle point of a spin loop (platformIdlePoint, ports.cpp): the ports'
+//   service; a transmitter whose line took nothing of a full queue waited
+//   for on the line, and the service again; interrupts delivered.
 // Every way out: flush hooks at an orderly end (the models' queues to the
 //   lines), then restore hooks (the lines' descriptors, the speaker, the
 //   sysop's terminal), last added first; a crash runs the restore alone.
 // Input that reaches the program moves hostInputArrivals (arrivals.h: the
 // keyboard, the lines, an interrupt delivered), so that a key check that
 // found nothing stands until something has come.
+//
+// Where a byte moves. A caller's bytes reach a line's buffer when the lines
+// are read (linesPoll: the ports' service; and a line's own waits, for a
+// byte or for room to write). Between a line and a model (the FOSSIL
+// driver, the UARTs) each direction is one routine of the model:
+//   at the ports' service (servePorts, ports.cpp): after the lines are read,
+//     each model hands its queued output to its lines as far as they take it
+//     now, and takes what they hold (the FOSSIL driver's look at the line for
+//     each active port, each UART's receiver);
+//   between services, only inside a call that needs it: the FOSSIL driver
+//     looks at a line again for a status asked after the line or its queues
+//     changed (lineChangeCount), and before every function that reads its
+//     queue, so a status right after bytes came shows them; it hands on its
+//     queue when a function needs room (01h waiting, 19h not) or the queue
+//     gone (04h, 05h, 08h). A UART's receiver takes the line's next byte
+//     when the program has read the last (and at its first touch); a full
+//     transmitter is waited for at the idle point;
+//   at an orderly end, the flush hooks: every queue to its line.
 #pragma once
 
 #include <cstdint>

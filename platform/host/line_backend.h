@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/lines.h"
+#include "platform/host/line_types.h"
 #include "platform/host/telnet.h"
 #include "platform/host/telnet_options.h"
 #include "platform/host/utf8.h"

@@ -292,7 +292,7 @@ void dropHeld(HostLine& line) { line.heldStart = line.heldEnd = 0; }
 // batches, never inside one (where they could split a doubled 0xFF): now
 // when nothing is held, else in front of the next batch.
 void sendTelnetAnswers(HostLine& line) {
-    if (line.telnetOptions->answerLength == 0 || line.heldStart != line.heldEnd || !line.open || line.ended) return;
+    if (!line.telnetOptionsUsed || line.telnetOptions->answerLength == 0 || line.heldStart != line.heldEnd || !line.open || line.ended) return;
     line.heldStart = 0;
     line.heldEnd = telnetOptionsTakeAnswers(*line.telnetOptions, line.held);
     line.buffersUsed = true;
@@ -613,7 +613,9 @@ std::size_t lineSend(int port, const std::uint8_t* data, std::size_t n, LineWait
         if (!flushHeld(line, wait)) return taken;
         std::size_t chunk = std::min(n - taken, lineBatchSize);
         line.heldStart = 0;
-        line.heldEnd = telnetOptionsTakeAnswers(*line.telnetOptions, line.held);
+        // Only a line that negotiates has answers; taking none from another
+        // would write its options and so keep their page resident.
+        line.heldEnd = line.telnetOptionsUsed ? telnetOptionsTakeAnswers(*line.telnetOptions, line.held) : 0;
         line.heldEnd += encodeOutput(line, data + taken, chunk, line.held + line.heldEnd);
         line.buffersUsed = true;
         taken += chunk;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr int lineCount = 4;
+#include "platform/host/line_types.h"
 
 // Closes what the lines had open, puts terminals back, and takes the four
 // settings (DOOR_COM1 to DOOR_COM4; "" for one that is not set). The
@@ -65,10 +65,7 @@ bool lineCarrier(int port);
 // from the line before the hang-up may still keep the carrier.
 bool lineHangupGrace(int port);
 
-// Modem lines as a UART would see them.
-struct LineModemStatus {
-    bool cts = false, dsr = false, ri = false, dcd = false;
-};
+// The modem lines (line_types.h) of the port.
 LineModemStatus lineModemStatus(int port);
 
 // Goes up whenever what lineAvailable, lineCarrier or lineHangupGrace says
@@ -93,9 +90,8 @@ bool lineWaitInput(int port, int maxMs);
 // hands over what the peer takes now and keeps at most one batch, refusing
 // more (returns 0) while one is still held; lineAtExit waits a few seconds
 // at most and never acts on signals. Returns how many of the bytes were
-// taken. A batch is at most lineBatchSize bytes.
+// taken. A batch is at most lineBatchSize bytes (line_types.h).
 enum class LineWait { noWait, wait, atExit };
-constexpr std::size_t lineBatchSize = 16384;
 std::size_t lineSend(int port, const std::uint8_t* data, std::size_t n, LineWait wait);
 // True while output handed to the line still waits for the peer.
 bool lineOutputHeld(int port);

@@ -46,8 +46,9 @@ FossilPort ports[portCount];
 
 std::size_t held(const FossilPort& p) { return p.receiveEnd - p.receiveStart; }
 
-// Takes what the line has received, as far as the queue has room.
-void pull(int port) {
+// What the line has received into the receive queue, as far as it has
+// room. Only the look at the line (lookAtLine) calls it.
+void takeFromLine(int port) {
     FossilPort& p = ports[port];
     if (p.receiveStart == p.receiveEnd) p.receiveStart = p.receiveEnd = 0;
     if (p.receiveEnd == receiveCapacity && p.receiveStart > 0) {
@@ -61,6 +62,9 @@ void pull(int port) {
     p.statusFor = noStatus;
 }
 
+// The one place where the transmit queue moves to the line: at the ports'
+// service without waiting, and where a function needs room or the queue
+// gone (waiting as `wait` says), and at the end.
 [[gnu::noinline]] void handToLine(int port, LineWait wait) {
     FossilPort& p = ports[port];
     if (p.transmitLength) {
@@ -86,11 +90,15 @@ std::uint16_t statusOf(const FossilPort& p) {
     return s;
 }
 
-// Asks the line what it holds and whether it has carrier, and makes the
-// status word anew.
+// The driver's look at the port's line, the one place where received bytes
+// move from the line into the receive queue: what the line holds comes in,
+// the carrier is read and the status word made anew. The ports' service
+// looks for every active port; between services a status asked after the
+// line or the queues changed looks (status, below), and every function
+// that reads the queue looks first.
 [[gnu::noinline]] std::uint16_t lookAtLine(int port) {
     FossilPort& p = ports[port];
-    if (lineAvailable(port)) pull(port);
+    if (lineAvailable(port)) takeFromLine(port);
     p.lineCarrierSeen = lineCarrier(port);
     p.lineGraceSeen = lineHangupGrace(port);
     p.statusWord = statusOf(p);
@@ -134,13 +142,14 @@ long speedOfCode(std::uint8_t al) {
 
 [[gnu::noinline]] void receiveWithWait(Registers& r, int port) {
     FossilPort& p = ports[port];
-    pull(port);
+    lookAtLine(port);
     while (!held(p) && lineCarrier(port)) {
         lineWaitInput(port, 1000);
-        pull(port);
+        lookAtLine(port);
     }
     if (held(p)) {
         r.ax = p.receive[p.receiveStart++];
+        p.statusFor = noStatus;
     } else {
         r.ax = 0x8000;      // carrier gone with nothing to read: time-out
     }
@@ -193,7 +202,7 @@ void transmitNoWait(Registers& r, int port) {
 
 // The next received byte, left in the queue; FFFFh when there is none.
 [[gnu::noinline]] void peekAhead(Registers& r, int port) {
-    pull(port);
+    lookAtLine(port);
     const FossilPort& p = ports[port];
     r.ax = held(p) ? p.receive[p.receiveStart] : 0xFFFF;
 }
@@ -201,11 +210,12 @@ void transmitNoWait(Registers& r, int port) {
 // Up to CX received bytes into ES:DI; AX the count.
 [[gnu::noinline]] void readBlock(Registers& r, int port) {
     FossilPort& p = ports[port];
-    pull(port);
+    lookAtLine(port);
     std::uint8_t* to = memoryAt(r.es, r.di, r.cx);
     std::size_t count = to ? std::min<std::size_t>(r.cx, held(p)) : 0;
     if (count) std::memcpy(to, p.receive + p.receiveStart, count);
     p.receiveStart += count;
+    p.statusFor = noStatus;
     r.ax = static_cast<std::uint16_t>(count);
 }
 
@@ -287,7 +297,7 @@ void fossilDriverService() {
         if (!lineIsOpen(port)) continue;
         handToLine(port, LineWait::noWait);
         // Only an active port takes input: the UART may be the one reading the line.
-        if (ports[port].active) pull(port);
+        if (ports[port].active) lookAtLine(port);
     }
 }
 

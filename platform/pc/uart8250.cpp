@@ -72,14 +72,19 @@ void refreshModem(int index) {
     u.modemBits = bits;
 }
 
-void feed(int index) {
+// The one place where received bytes move from the line into the UART:
+// the line's next byte into an empty receive buffer, and the modem status
+// brought up to date with it. The ports' service does it for every UART
+// touched; between services a UART does it when it is first touched and
+// when the program has read the byte it held, so the next is there at once.
+void takeFromLine(int index) {
     Uart& u = uarts[index];
-    if (u.dataReady || !u.touched) return;
     std::uint8_t b;
-    if (lineReceive(index, &b, 1) == 1) {
+    if (!u.dataReady && u.touched && lineReceive(index, &b, 1) == 1) {
         u.rbr = b;
         u.dataReady = true;
     }
+    refreshModem(index);
 }
 
 void touch(int index) {
@@ -87,8 +92,7 @@ void touch(int index) {
     if (u.touched) return;
     u.touched = true;
     lineOpen(index);
-    feed(index);
-    refreshModem(index);
+    takeFromLine(index);
 }
 
 // The cause IIR names, by priority: line status, received data, transmit
@@ -101,6 +105,9 @@ std::uint8_t pendingCause(const Uart& u) {
     return 0x01;
 }
 
+// The one place where the transmit queue moves to the line: at the ports'
+// service without waiting, at the idle point when the line has taken
+// nothing of a full queue (waiting for it), and at the end.
 void handToLine(int index, LineWait wait) {
     Uart& u = uarts[index];
     if (u.transmitLength == 0) return;
@@ -155,8 +162,7 @@ std::uint8_t uart8250Read(int index, int reg) {
         std::uint8_t b = u.rbr;
         if (u.dataReady) {
             u.dataReady = false;
-            feed(index);        // the line's next byte is there at once
-            refreshModem(index);
+            takeFromLine(index);    // the line's next byte is there at once
         }
         return b;
     }
@@ -284,8 +290,7 @@ void uart8250Service() {
     for (int i = 0; i < uartModelCount; ++i) {
         if (!uarts[i].touched) continue;
         handToLine(i, LineWait::noWait);
-        feed(i);
-        refreshModem(i);
+        takeFromLine(i);
     }
 }
 
