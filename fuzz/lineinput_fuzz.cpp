@@ -8,14 +8,10 @@
 //
 // Input: maxLen, a byte of settings, then runs of keys, each a byte (bit 4
 // the side, the low four bits the run's length - 1) and that many keys.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -28,6 +24,7 @@
 #include "kit/screen/ansi.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "support/caller_endpoint.h"
 
 namespace {
 
@@ -38,41 +35,24 @@ struct CallerRun {
     std::string keys;
 };
 
-int callerEnd = -1;
+CallerEndpoint* caller = nullptr;
 std::vector<CallerRun> callerRuns;
 std::size_t callerSent = 0;
 std::int64_t hangUpAtMs = -1;   // -1: the caller stays
 
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n <= 0) std::abort();
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-// The caller reads everything the door sends, as it comes, so the door's
-// output never waits on a full socket; ends when the door's end is closed or
-// the caller hangs up.
-void readCallerScreen(int fd) {
-    char buf[4096];
-    while (recv(fd, buf, sizeof buf, 0) > 0) {
-    }
-}
-
 // While the editor waits, the caller's runs that are due reach the line.
 void callerTypes() {
     while (callerSent < callerRuns.size() && callerRuns[callerSent].atMs <= dosMilliseconds()) {
-        writeAll(callerEnd, callerRuns[callerSent].keys);
+        if (!caller->send(callerRuns[callerSent].keys)) std::abort();
         ++callerSent;
     }
     if (hangUpAtMs >= 0 && dosMilliseconds() >= hangUpAtMs) {
-        shutdown(callerEnd, SHUT_RDWR);
+        caller->hangUp();
         hangUpAtMs = -1;
     }
 }
 
-void startKit(bool remote, bool internalDriver, bool ansi, bool statusLine, int lineFd) {
+void startKit(bool remote, bool internalDriver, bool ansi, bool statusLine, const std::string& lineSetting) {
     kitInit();
     ansiInit();
     doorInfoSetDefaults();
@@ -89,7 +69,7 @@ void startKit(bool remote, bool internalDriver, bool ansi, bool statusLine, int 
     setLocalBackground(0);
     recordStartTime();
     if (remote) {
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(lineFd));
+        testSetEnv("DOOR_COM1", lineSetting);
         doorInfo.comPort = 1;
         if (internalDriver) selectInternalDriver();
         else selectFossil();
@@ -119,15 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool statusLine = settings & 16;
     bool hangUp = remote && (settings & 32);   // instead of Enter, the caller hangs up
 
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
-    callerEnd = sv[1];
-    std::thread reader(readCallerScreen, callerEnd);
+    // The caller reads everything the door sends, as it comes, so the door's
+    // output never waits on a full socket.
+    CallerEndpoint endpoint;
+    if (!endpoint.made()) std::abort();
+    endpoint.readInBackground();
+    caller = &endpoint;
     callerRuns.clear();
     callerSent = 0;
 
     testHostReset();
-    startKit(remote, internalDriver, ansi, statusLine, sv[0]);
+    startKit(remote, internalDriver, ansi, statusLine, endpoint.setting());
 
     std::int64_t at = 0;
     for (std::size_t i = 2; i < size;) {
@@ -158,8 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (remote) closePort();
     testOnIdle(nullptr);
-    close(sv[0]);
-    reader.join();
-    close(sv[1]);
+    caller = nullptr;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/keyboard.h"
+#include "support/splits.h"
 
 namespace {
 
@@ -15,9 +16,11 @@ std::vector<int> drain() {
     return keys;
 }
 
-std::vector<int> decode(std::string_view bytes) {
+// The keys of the reads, taken one after the other before the pause that
+// decides what an unfinished sequence was.
+std::vector<int> decode(const Reads& reads) {
     localKeyClear();
-    decodeTerminalKeys(bytes);
+    for (std::string_view read : reads) decodeTerminalKeys(read);
     decodeKeysTimeout();
     return drain();
 }
@@ -72,7 +75,7 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoPcKeys) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decode(c.bytes), c.keys);
+        expectEveryCutGives(c.bytes, c.keys, decode);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -13,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <thread>
 
@@ -20,26 +20,19 @@
 #include "platform/host/line_backend.h"
 #include "platform/host/signals.h"
 #include "platform/ports.h"
+#include "support/caller_endpoint.h"
 #include "support/host_fixture.h"
 #include "support/line_settings.h"
+#include "support/splits.h"
+#include "support/testhost.h"
 
 namespace {
 
-std::string readAll(int fd, int quietMs = 50) {
-    std::string got;
-    char buf[4096];
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, quietMs) > 0) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-}
-
-void writeAll(int fd, const std::string& bytes) {
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
+// What reaches the test's end of a line that is no socket pair (a pipe, a
+// pty's master, a TCP peer) until nothing more comes for 50 ms, and what
+// the test sends into it.
+std::string readAll(int fd) { return callerRead(fd, 50); }
+void writeAll(int fd, const std::string& bytes) { ASSERT_TRUE(callerSend(fd, bytes)); }
 
 // Everything the line has received, after reading what the descriptor has.
 std::string received(int port) {
@@ -74,22 +67,28 @@ protected:
     }
     void TearDown() override {
         HostTest::TearDown();      // closes the lines before the test's descriptors go
+        callers_.clear();
         for (int fd : fds_) close(fd);
     }
     int keep(int fd) {
         fds_.push_back(fd);
         return fd;
     }
-    // A socket pair: the line's end as COM1 with `options`, the peer's end returned.
-    int socketLine(const std::string& options = "") {
-        int sv[2];
-        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        keep(sv[0]);
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]) + options);
-        restartLinesFromEnv();
-        EXPECT_TRUE(lineOpen(0));
-        return keep(sv[1]);
+    // A caller on a socket pair, kept until the end of the test; its reads
+    // wait 50 ms for more.
+    CallerEndpoint& newCaller() {
+        CallerEndpoint& caller = callers_.emplace_back(50);
+        EXPECT_TRUE(caller.made());
+        return caller;
     }
+    // A caller whose socket pair's line end is COM1, with `options`.
+    CallerEndpoint& socketLine(const std::string& options = "") {
+        CallerEndpoint& caller = newCaller();
+        caller.useAsCom1(options);
+        EXPECT_TRUE(lineOpen(0));
+        return caller;
+    }
+    std::deque<CallerEndpoint> callers_;
     std::vector<int> fds_;
 };
 
@@ -117,12 +116,11 @@ TEST_F(HostLinesTest, SettingsThatNameNoLine) {
 }
 
 TEST_F(HostLinesTest, SocketCarriesBothWaysAndCarrierEndsAfterTheData) {
-    int peer = socketLine();
+    CallerEndpoint& peer = socketLine();
     send(0, std::string("\0\xFF\r\n", 4));
-    EXPECT_EQ(readAll(peer), std::string("\0\xFF\r\n", 4));
-    writeAll(peer, "bye");
-    close(peer);
-    fds_.pop_back();
+    EXPECT_EQ(peer.read(), std::string("\0\xFF\r\n", 4));
+    ASSERT_TRUE(peer.send("bye"));
+    peer.hangUp();
     linesPoll();
     EXPECT_TRUE(lineCarrier(0)) << "the bytes before the hang-up come first";
     EXPECT_EQ(received(0), "bye");
@@ -145,9 +143,9 @@ TEST_F(HostLinesTest, PipeEndsAtEndOfFile) {
 }
 
 TEST_F(HostLinesTest, TelnetDoublesIacOutAndStripsNegotiationIn) {
-    int peer = socketLine(",telnet");
+    CallerEndpoint& peer = socketLine(",telnet");
     send(0, "a\xFF" "b");
-    EXPECT_EQ(readAll(peer), "\xFF\xFB\x01\xFF\xFB\x03" "a\xFF\xFF" "b") << "after the opening offer";
+    EXPECT_EQ(peer.read(), "\xFF\xFB\x01\xFF\xFB\x03" "a\xFF\xFF" "b") << "after the opening offer";
 
     struct Case {
         std::string in;
@@ -163,15 +161,15 @@ TEST_F(HostLinesTest, TelnetDoublesIacOutAndStripsNegotiationIn) {
         {"\xFF\xF1n", "n"},                                 // NOP
     };
     for (const Case& c : cases) {
-        writeAll(peer, c.in);
+        ASSERT_TRUE(peer.send(c.in));
         EXPECT_EQ(received(0), c.out) << c.in;
     }
     // A command split across reads is still taken out whole.
-    writeAll(peer, "1\xFF");
+    ASSERT_TRUE(peer.send("1\xFF"));
     EXPECT_EQ(received(0), "1");
-    writeAll(peer, "\xFB");
+    ASSERT_TRUE(peer.send("\xFB"));
     EXPECT_EQ(received(0), "");
-    writeAll(peer, "\x01" "2");
+    ASSERT_TRUE(peer.send("\x01" "2"));
     EXPECT_EQ(received(0), "2");
 }
 
@@ -202,28 +200,25 @@ TEST_F(HostLinesTest, OwnTelnetLineAnswersEachRequestOnceAndAHandedOverLineNothi
     };
     for (bool handedOver : {false, true}) {
         SCOPED_TRACE(handedOver ? "handed over by the drop file" : "the door's own line");
-        int peer = -1;
+        CallerEndpoint* peer = nullptr;
         if (handedOver) {
-            int sv[2];
-            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-            keep(sv[0]);
-            peer = keep(sv[1]);
+            peer = &newCaller();
             testSetEnv("DOOR_COM1", "none,telnet");
             portsInit();
-            ASSERT_TRUE(portsHandOverLine(0, {.handle = sv[0]}));
+            ASSERT_TRUE(portsHandOverLine(0, {.handle = peer->doorFd()}));
             ASSERT_TRUE(lineOpen(0)) << lineError(0);
         } else {
-            peer = socketLine(",telnet");
+            peer = &socketLine(",telnet");
         }
-        EXPECT_EQ(readAll(peer), handedOver ? "" : "\xFF\xFB\x01\xFF\xFB\x03") << "the opening";
+        EXPECT_EQ(peer->read(), handedOver ? "" : "\xFF\xFB\x01\xFF\xFB\x03") << "the opening";
         for (const Exchange& e : talk) {
-            writeAll(peer, e.request + "k");
+            ASSERT_TRUE(peer->send(e.request + "k"));
             EXPECT_EQ(received(0), "k") << testing::PrintToString(e.request);
-            EXPECT_EQ(readAll(peer, 10), handedOver ? "" : e.answer) << testing::PrintToString(e.request);
+            EXPECT_EQ(peer->read(10), handedOver ? "" : e.answer) << testing::PrintToString(e.request);
         }
         // The door's own output still goes out as it should around the answers.
         send(0, "x\xFFy");
-        EXPECT_EQ(readAll(peer), "x\xFF\xFF" "y");
+        EXPECT_EQ(peer->read(), "x\xFF\xFF" "y");
     }
 }
 
@@ -231,29 +226,29 @@ TEST_F(HostLinesTest, OwnTelnetLineAnswersEachRequestOnceAndAHandedOverLineNothi
 // never inside it.
 TEST_F(HostLinesTest, TelnetAnswersWaitForTheBatchHeld) {
     using namespace std::string_literals;
-    int peer = socketLine(",telnet");
-    readAll(peer);
+    CallerEndpoint& peer = socketLine(",telnet");
+    peer.read();
     int small = 4096;
-    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     setsockopt(hostLine(0).writeFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     std::string batch(200000, '\xFF');
     std::size_t taken = lineSend(0, reinterpret_cast<const std::uint8_t*>(batch.data()), batch.size(), LineWait::noWait);
     ASSERT_GT(taken, 0u);
     ASSERT_TRUE(lineOutputHeld(0));
-    writeAll(peer, "\xFF\xFB\x00"s);      // WILL BINARY, while the batch is held
+    ASSERT_TRUE(peer.send("\xFF\xFB\x00"s));     // WILL BINARY, while the batch is held
     linesPoll();
     std::string got;
     for (int round = 0; round < 1000 && (lineOutputHeld(0) || got.size() < 2 * taken); ++round) {
-        got += readAll(peer, 10);
+        got += peer.read(10);
         lineDrain(0, LineWait::noWait);
         linesPoll();
     }
-    got += readAll(peer, 10);
+    got += peer.read(10);
     EXPECT_EQ(got, std::string(2 * taken, '\xFF') + "\xFF\xFD\x00"s);
 }
 
 TEST_F(HostLinesTest, StalledPeerMakesTransmitWaitAndNothingIsLost) {
-    int peer = socketLine();
+    CallerEndpoint& peer = socketLine();
     std::string big;
     for (int i = 0; i < 600000; ++i) big += char('a' + i % 26);
     std::string got;
@@ -266,7 +261,7 @@ TEST_F(HostLinesTest, StalledPeerMakesTransmitWaitAndNothingIsLost) {
     ASSERT_TRUE(lineOutputHeld(0));
     std::thread reader([&] {
         while (got.size() < big.size()) {
-            std::string part = readAll(peer, 1000);
+            std::string part = peer.read(1000);
             if (part.empty()) break;
             got += part;
         }
@@ -347,24 +342,22 @@ TEST_F(HostLinesTest, ListenAcceptsOneCallerOnLoopbackAndOffersTelnetModes) {
     int port = freeLoopbackPort();
     testSetEnv("DOOR_COM1", "listen:" + std::to_string(port) + ",telnet");
     restartLinesFromEnv();
+    // The caller dials once the line waits for one (in the host's poll): it
+    // listens by then, and the kernel completes the connection for it to
+    // accept. A wait before the listen would only make it dial at the next.
     int caller = -1;
-    std::thread dialer([&] {
-        for (int tries = 0; tries < 200 && caller < 0; ++tries) {
-            int fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_port = htons(static_cast<std::uint16_t>(port));
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-                caller = fd;
-            } else {
-                close(fd);
-                usleep(10 * 1000);
-            }
-        }
+    testBeforePoll([&] {
+        if (caller >= 0) return;
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) caller = fd;
+        else close(fd);
     });
     bool opened = lineOpen(0);
-    dialer.join();
+    testBeforePoll(nullptr);
     ASSERT_TRUE(opened) << lineError(0);
     ASSERT_GE(caller, 0);
     keep(caller);
@@ -428,27 +421,25 @@ TEST_F(HostLinesTest, LineHandedOverByTheDropFileStripsTelnetInAndSendsFFAsItIs)
                           {",raw", negotiation, "x\xFFy"},
                           {",clocal", "abc\xFF", "x\xFFy"}};
     for (const Case& c : cases) {
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        keep(sv[0]);
-        int peer = keep(sv[1]);
+        CallerEndpoint& peer = newCaller();
         // The setting's line gives way to the descriptor; its options stand.
         testSetEnv("DOOR_COM1", std::string("none") + c.options);
         portsInit();
-        EXPECT_TRUE(portsHandOverLine(0, {.handle = sv[0]})) << c.options;
-        EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
+        EXPECT_TRUE(portsHandOverLine(0, {.handle = peer.doorFd()})) << c.options;
+        EXPECT_TRUE(hostFdIsCallerLine(peer.doorFd()));
         ASSERT_TRUE(lineOpen(0)) << lineError(0);
-        writeAll(peer, negotiation);
+        ASSERT_TRUE(peer.send(negotiation));
         EXPECT_EQ(received(0), c.kept) << c.options;
         send(0, "x\xFFy");
-        EXPECT_EQ(readAll(peer), c.sentFF) << c.options;
+        EXPECT_EQ(peer.read(), c.sentFF) << c.options;
     }
 }
 
 // A 0xFF with no telnet command byte (240 to 255) after it, on each kind of
 // line: on a handed-over line it is data, with the byte after it; a line
 // whose host took telnet out (Synchronet) keeps every byte; a telnet line
-// takes it for a command. Each sent whole and a byte at a time.
+// takes it for a command. Each sent whole, in two reads split anywhere and
+// a byte at a time.
 TEST_F(HostLinesTest, AByteFFThatStartsNoCommandOnEachKindOfLine) {
     struct Kind {
         const char* name;
@@ -477,34 +468,26 @@ TEST_F(HostLinesTest, AByteFFThatStartsNoCommandOnEachKindOfLine) {
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
         const Kind& kind = kinds[k];
         SCOPED_TRACE(kind.name);
-        for (bool byteByByte : {false, true}) {
-            int sv[2];
-            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-            keep(sv[0]);
-            int peer = keep(sv[1]);
-            if (std::string(kind.setting) == "fd") {
-                testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]) + kind.options);
-                portsInit();
-            } else {
-                testSetEnv("DOOR_COM1", std::string("none") + kind.options);
-                portsInit();
-                ASSERT_TRUE(portsHandOverLine(0, {.handle = sv[0], .telnetRemoved = kind.telnetRemoved}));
-            }
-            ASSERT_TRUE(lineOpen(0)) << lineError(0);
-            readAll(peer, 10);    // a telnet line's opening offer
-            for (const Case& c : cases) {
+        CallerEndpoint& peer = newCaller();
+        if (std::string(kind.setting) == "fd") {
+            testSetEnv("DOOR_COM1", peer.setting(kind.options));
+            portsInit();
+        } else {
+            testSetEnv("DOOR_COM1", std::string("none") + kind.options);
+            portsInit();
+            ASSERT_TRUE(portsHandOverLine(0, {.handle = peer.doorFd(), .telnetRemoved = kind.telnetRemoved}));
+        }
+        ASSERT_TRUE(lineOpen(0)) << lineError(0);
+        peer.read(10);    // a telnet line's opening offer
+        for (const Case& c : cases) {
+            expectEveryCutGives(c.sent, c.kept[k], [&peer](const Reads& reads) {
                 std::string got;
-                if (byteByByte) {
-                    for (char b : c.sent) {
-                        writeAll(peer, std::string(1, b));
-                        got += received(0);
-                    }
-                } else {
-                    writeAll(peer, c.sent);
-                    got = received(0);
+                for (std::string_view read : reads) {
+                    EXPECT_TRUE(peer.send(read));
+                    got += received(0);
                 }
-                EXPECT_EQ(got, c.kept[k]) << testing::PrintToString(c.sent) << (byteByByte ? " a byte at a time" : "");
-            }
+                return got;
+            });
         }
     }
 }
@@ -519,17 +502,14 @@ TEST_F(HostLinesTest, TheDoorsOwnDescriptorsAreNeverHandedOver) {
     keep(own[1]);
     for (int handle : {own[0], hostSignalWakeFd(), 999}) {
         if (handle < 0) continue;
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        keep(sv[0]);
-        int peer = keep(sv[1]);
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]));
+        CallerEndpoint& peer = newCaller();
+        testSetEnv("DOOR_COM1", peer.setting());
         portsInit();
         EXPECT_FALSE(portsHandOverLine(0, {.handle = handle})) << handle;
         EXPECT_EQ(portsHandOverRefusal(0), "") << handle;
         EXPECT_FALSE(hostFdIsCallerLine(handle)) << handle;
         ASSERT_TRUE(lineOpen(0)) << lineError(0);
-        writeAll(peer, "key");
+        ASSERT_TRUE(peer.send("key"));
         EXPECT_EQ(received(0), "key") << handle;
     }
 }
@@ -540,14 +520,8 @@ TEST_F(HostLinesTest, TheDoorsOwnDescriptorsAreNeverHandedOver) {
 // left alone. A file on standard output and error is never the caller's
 // line, so the end line goes there.
 TEST_F(HostLinesTest, StandardInputAndOutputShapesUnderCommTypeZero) {
-    int socketEnds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socketEnds), 0);
-    int named = keep(socketEnds[0]);
-    keep(socketEnds[1]);
-    int stdioEnds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, stdioEnds), 0);
-    int stdioSocket = keep(stdioEnds[0]);
-    keep(stdioEnds[1]);
+    int named = newCaller().doorFd();
+    int stdioSocket = newCaller().doorFd();
     int null = keep(::open("/dev/null", O_RDWR));
     std::string logName = testing::TempDir() + "veltor-wwivd.log";
     int log = keep(::open(logName.c_str(), O_RDWR | O_CREAT | O_APPEND, 0600));
@@ -613,20 +587,17 @@ TEST_F(HostLinesTest, StandardInputAndOutputShapesUnderCommTypeZero) {
 // a budget at a time: one look at the line comes back to the door, and the
 // rest waits in the kernel for the next looks.
 TEST_F(HostLinesTest, AFloodIsReadABudgetAtATime) {
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    keep(sv[0]);
-    int peer = keep(sv[1]);
+    CallerEndpoint& peer = newCaller();
     testSetEnv("DOOR_COM1", "none");
     portsInit();
-    ASSERT_TRUE(portsHandOverLine(0, {.handle = sv[0]}));
+    ASSERT_TRUE(portsHandOverLine(0, {.handle = peer.doorFd()}));
     ASSERT_TRUE(lineOpen(0)) << lineError(0);
     std::string nops;
     for (int i = 0; i < 32768; ++i) nops += "\xFF\xF1";
-    writeAll(peer, nops);
+    ASSERT_TRUE(peer.send(nops));
     auto unread = [&] {
         int n = 0;
-        return ioctl(sv[0], FIONREAD, &n) == 0 ? n : -1;
+        return ioctl(peer.doorFd(), FIONREAD, &n) == 0 ? n : -1;
     };
     int looks = 0;
     while (unread() > 0 && looks < 100) {
@@ -637,40 +608,34 @@ TEST_F(HostLinesTest, AFloodIsReadABudgetAtATime) {
     }
     EXPECT_GT(looks, 1);
     EXPECT_EQ(unread(), 0);
-    writeAll(peer, "key");
+    ASSERT_TRUE(peer.send("key"));
     EXPECT_EQ(received(0), "key");
 }
 
 TEST_F(HostLinesTest, HandleThatIsNoOpenDescriptorLeavesTheSettingsLineStillHandedOver) {
     for (int handle : {-1, 999}) {
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        keep(sv[0]);
-        int peer = keep(sv[1]);
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]));
+        CallerEndpoint& peer = newCaller();
+        testSetEnv("DOOR_COM1", peer.setting());
         portsInit();
         EXPECT_FALSE(portsHandOverLine(0, {.handle = handle})) << handle;
         ASSERT_TRUE(lineOpen(0)) << lineError(0);
-        writeAll(peer, "k\xFF\xFD\x03" "ey");
+        ASSERT_TRUE(peer.send("k\xFF\xFD\x03" "ey"));
         EXPECT_EQ(received(0), "key") << handle;
         send(0, "\xFF");
-        EXPECT_EQ(readAll(peer), "\xFF") << handle;
+        EXPECT_EQ(peer.read(), "\xFF") << handle;
     }
     // Too late once the port has been opened.
     EXPECT_FALSE(portsHandOverLine(0, {.handle = 0}));
 }
 
 TEST_F(HostLinesTest, HandedOverLineLeavesStandardDescriptorsToTheLocalScreen) {
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    keep(sv[0]);
-    keep(sv[1]);
+    CallerEndpoint& caller = newCaller();
     for (const char* name : {"DOOR_COM1", "DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(name, "");
     portsInit();
     EXPECT_TRUE(hostFdIsCallerLine(0));
-    portsHandOverLine(0, {.handle = sv[0]});
+    portsHandOverLine(0, {.handle = caller.doorFd()});
     EXPECT_FALSE(hostFdIsCallerLine(0));
-    EXPECT_TRUE(hostFdIsCallerLine(sv[0]));
+    EXPECT_TRUE(hostFdIsCallerLine(caller.doorFd()));
 }
 
 TEST_F(HostLinesTest, CarrierOutlivesAHangUpBySecondAtMostWhateverIsUnread) {
@@ -678,10 +643,9 @@ TEST_F(HostLinesTest, CarrierOutlivesAHangUpBySecondAtMostWhateverIsUnread) {
     // behind it, and the hang-up is seen all the same.
     for (std::size_t pasted : {100u, 20000u}) {
         portsInit();
-        int peer = socketLine();
-        writeAll(peer, std::string(pasted, 'k'));
-        close(peer);
-        fds_.pop_back();
+        CallerEndpoint& peer = socketLine();
+        ASSERT_TRUE(peer.send(std::string(pasted, 'k')));
+        peer.hangUp();
         linesPoll();
         std::uint8_t some[10];
         EXPECT_EQ(lineReceive(0, some, sizeof some), sizeof some);
@@ -702,14 +666,13 @@ TEST_F(HostLinesTest, CarrierOutlivesAHangUpBySecondAtMostWhateverIsUnread) {
 }
 
 TEST_F(HostLinesTest, FossilQueueKeepsTheCarrierOnlyForTheGrace) {
-    int peer = socketLine();
+    CallerEndpoint& peer = socketLine();
     Registers r;
     r.setAh(0x04);
     intr(0x14, r);
     ASSERT_EQ(r.ax, 0x1954);
-    writeAll(peer, "typed ahead\r");
-    close(peer);
-    fds_.pop_back();
+    ASSERT_TRUE(peer.send("typed ahead\r"));
+    peer.hangUp();
     linesPoll();
     auto status = [] {
         Registers s;
@@ -728,8 +691,7 @@ TEST_F(HostLinesTest, FossilQueueKeepsTheCarrierOnlyForTheGrace) {
 }
 
 TEST_F(HostLinesTest, AbandonedOutputIsDroppedInsteadOfWaitedFor) {
-    int peer = socketLine();
-    (void)peer;     // a caller who stopped reading
+    socketLine();     // a caller who stopped reading
     std::string big(600000, 'x');
     const auto* data = reinterpret_cast<const std::uint8_t*>(big.data());
     std::size_t queued = 0;
@@ -775,12 +737,12 @@ TEST(LineSettingText, OptionsCombineInAnyOrderOnAnyLine) {
 }
 
 TEST_F(HostLinesTest, Utf8LineConvertsBothWaysWithTelnet) {
-    int peer = socketLine(",utf8,telnet");
-    EXPECT_EQ(readAll(peer), "\xFF\xFB\x01\xFF\xFB\x03") << "the opening offer";
+    CallerEndpoint& peer = socketLine(",utf8,telnet");
+    EXPECT_EQ(peer.read(), "\xFF\xFB\x01\xFF\xFB\x03") << "the opening offer";
     send(0, "\xDB\xFF" "a");
-    EXPECT_EQ(readAll(peer), "\xE2\x96\x88\xC2\xA0" "a") << "UTF-8 has no 0xFF to double";
-    writeAll(peer, "caf\xC3\xFF\xFB\x01\xA9 \xE2\x82");     // negotiation inside a character
+    EXPECT_EQ(peer.read(), "\xE2\x96\x88\xC2\xA0" "a") << "UTF-8 has no 0xFF to double";
+    ASSERT_TRUE(peer.send("caf\xC3\xFF\xFB\x01\xA9 \xE2\x82"));     // negotiation inside a character
     EXPECT_EQ(received(0), "caf\x82 ");
-    writeAll(peer, "\xAC!");
+    ASSERT_TRUE(peer.send("\xAC!"));
     EXPECT_EQ(received(0), "?!");
 }

@@ -14,6 +14,7 @@
 #include "platform/exec.h"
 #include "platform/host/hooks.h"
 #include "platform/idle.h"
+#include "support/caller_endpoint.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"
 
@@ -204,20 +205,18 @@ TEST_F(RunTime, ExecProgramRunsAChildWithTheTerminalRestored) {
 
 TEST_F(RunTime, ExecProgramKeepsTheCallerAwayFromTheChild) {
     // The caller on standard input, as a BBS that runs native doors hands it over.
-    int caller[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, caller), 0);
+    CallerEndpoint caller;
+    ASSERT_TRUE(caller.made());
     int savedStdin = dup(0);
-    ASSERT_EQ(dup2(caller[0], 0), 0);
+    ASSERT_EQ(dup2(caller.doorFd(), 0), 0);
     hostRegisterLineFd(0);
-    ASSERT_EQ(::write(caller[1], "rm -rf /\n", 9), 9);
-    shutdown(caller[1], SHUT_WR);
+    ASSERT_TRUE(caller.send("rm -rf /\n"));
+    shutdown(caller.fd(), SHUT_WR);
     writeFile("child.sh", "cat > got.txt\n");
     EXPECT_EQ(execProgram("/bin/sh", "child.sh"), 0);
     hostUnregisterLineFd(0);
     dup2(savedStdin, 0);
     ::close(savedStdin);
-    ::close(caller[0]);
-    ::close(caller[1]);
     EXPECT_EQ(readFile("got.txt"), "");
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/telnet.h"
+#include "support/splits.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ struct Line {
         out.resize(telnetOptionsTakeAnswers(options, reinterpret_cast<std::uint8_t*>(out.data())));
         return out;
     }
-    std::string feed(const std::string& bytes) {
+    std::string feed(std::string_view bytes) {
         std::string out(bytes.size(), '\0');
         auto* to = reinterpret_cast<std::uint8_t*>(out.data());
         out.resize(telnetFilterInput(input, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), to));
@@ -116,11 +118,7 @@ TEST(TelnetOptions, EachRequestGetsTheDoorsOneAnswerWhereverTheReadsSplitIt) {
             line.answers();
             for (const Exchange& e : c.exchanges) {
                 std::string data;
-                if (byteByByte) {
-                    for (char b : e.request) data += line.feed(std::string(1, b));
-                } else {
-                    data = line.feed(e.request);
-                }
+                for (std::string_view read : byteByByte ? bytesOf(e.request) : Reads{e.request}) data += line.feed(read);
                 EXPECT_EQ(line.answers(), e.answer) << testing::PrintToString(e.request)
                                                     << (byteByByte ? " a byte at a time" : "");
                 // Only typing is left of what the peer sent.

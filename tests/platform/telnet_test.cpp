@@ -3,16 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include "support/splits.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-std::string filter(TelnetInput& state, const std::string& bytes) {
-    std::string out(bytes.size(), '\0');
+// One read into a buffer just large enough: no more bytes than it was given,
+// or one more where an IAC held from the read before turns out to be data.
+std::string filter(TelnetInput& state, std::string_view bytes) {
+    bool mayGrow = state.loneIacIsData && state.phase == TelnetPhase::iac;
+    std::string out(bytes.size() + (mayGrow ? 1 : 0), '\0');
     auto* to = reinterpret_cast<std::uint8_t*>(out.data());
     out.resize(telnetFilterInput(state, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), to));
     return out;
+}
+
+// What a line in the given way keeps of the reads, in order.
+std::string filterReads(const Reads& reads, bool loneIacIsData = false) {
+    TelnetInput state;
+    state.loneIacIsData = loneIacIsData;
+    std::string kept;
+    for (std::string_view read : reads) kept += filter(state, read);
+    return kept;
 }
 
 struct Case {
@@ -43,16 +58,7 @@ TEST(TelnetInputFilter, TakesCommandsOutWholeWhereverTheReadsSplitThem) {
         TelnetInput whole;
         EXPECT_EQ(filter(whole, c.in), c.out) << c.in;
         EXPECT_EQ(whole.phase, TelnetPhase::data) << c.in;
-        for (std::size_t at = 0; at <= c.in.size(); ++at) {
-            TelnetInput state;
-            std::string got = filter(state, c.in.substr(0, at));
-            got += filter(state, c.in.substr(at));
-            EXPECT_EQ(got, c.out) << c.in << " split at " << at;
-        }
-        TelnetInput byteByByte;
-        std::string got;
-        for (char b : c.in) got += filter(byteByByte, std::string(1, b));
-        EXPECT_EQ(got, c.out) << c.in << " a byte at a time";
+        expectEveryCutGives(c.in, c.out, [](const Reads& reads) { return filterReads(reads); });
     }
 }
 
@@ -66,17 +72,7 @@ const Case loneIacCases[] = {
 
 TEST(TelnetInputFilter, ALoneIacIsDataWhereTheLineSaysSo) {
     for (const Case& c : loneIacCases) {
-        for (std::size_t at = 0; at <= c.in.size(); ++at) {
-            TelnetInput state;
-            state.loneIacIsData = true;
-            std::string got = filter(state, c.in.substr(0, at));
-            // An IAC held from the first part may come out as one byte more.
-            std::string rest = c.in.substr(at);
-            std::string out(rest.size() + 1, '\0');
-            out.resize(telnetFilterInput(state, reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size(),
-                                         reinterpret_cast<std::uint8_t*>(out.data())));
-            EXPECT_EQ(got + out, c.out) << testing::PrintToString(c.in) << " split at " << at;
-        }
+        expectEveryCutGives(c.in, c.out, [](const Reads& reads) { return filterReads(reads, true); });
     }
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include "support/splits.h"
 
 namespace {
 
-std::string decode(Utf8Input& state, const std::string& bytes) {
+std::string decode(Utf8Input& state, std::string_view bytes) {
     std::string out(bytes.size() + 1, '\0');
     out.resize(utf8DecodeToCp437(state, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                                  reinterpret_cast<std::uint8_t*>(out.data())));
@@ -49,16 +52,12 @@ const Case decodeCases[] = {
 
 TEST(Utf8Input, DecodesToCodePage437WhereverTheReadsSplitACharacter) {
     for (const Case& c : decodeCases) {
-        for (std::size_t at = 0; at <= c.utf8.size(); ++at) {
+        expectEveryCutGives(c.utf8, c.cp437, [](const Reads& reads) {
             Utf8Input state;
-            std::string got = decode(state, c.utf8.substr(0, at));
-            got += decode(state, c.utf8.substr(at));
-            EXPECT_EQ(got, c.cp437) << c.utf8 << " split at " << at;
-        }
-        Utf8Input byteByByte;
-        std::string got;
-        for (char b : c.utf8) got += decode(byteByByte, std::string(1, b));
-        EXPECT_EQ(got, c.cp437) << c.utf8 << " a byte at a time";
+            std::string got;
+            for (std::string_view read : reads) got += decode(state, read);
+            return got;
+        });
     }
 }
 

@@ -25,6 +25,7 @@ std::int64_t dayOffsetMs = 0;   // time of day = nowMs + dayOffsetMs
 std::int64_t lastInputMs = 0;   // for the idle limit
 std::vector<TimedKey> timedKeys;    // ordered by time, typing order kept
 std::function<void()> onIdle;
+std::function<void()> beforePoll;
 std::vector<SpeakerEvent> speakerEvents;
 int currentTone = 0;
 std::map<std::string, std::string, std::less<>> envOverrides;
@@ -82,6 +83,7 @@ bool testWaitForInput(int maxMs) {
 // moved on by the time asked when nothing came, so that a line's deadline
 // runs out on it.
 int testPollFds(pollfd* fds, std::size_t count, int timeoutMs) {
+    if (beforePoll) beforePoll();
     int ready = ::poll(fds, count, timeoutMs);
     if (ready == 0 && timeoutMs > 0) nowMs += timeoutMs;
     return ready;
@@ -150,6 +152,7 @@ void testHostReset() {
     dayOffsetMs = 12LL * 3600 * 1000;
     timedKeys.clear();
     onIdle = nullptr;
+    beforePoll = nullptr;
     speakerEvents.clear();
     currentTone = 0;
     envOverrides.clear();
@@ -199,6 +202,8 @@ void testClockAdvance(std::int64_t ms) {
 }
 
 void testOnIdle(std::function<void()> hook) { onIdle = std::move(hook); }
+
+void testBeforePoll(std::function<void()> hook) { beforePoll = std::move(hook); }
 
 // --- Speaker ------------------------------------------------------------------------------
 

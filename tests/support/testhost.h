@@ -35,6 +35,11 @@ void testClockAdvance(std::int64_t ms);
 // Called on every idle wait of the platform (after the clock has advanced),
 // for tests that act while the program waits.
 void testOnIdle(std::function<void()> hook);
+// Called before every poll of the host's descriptors (the waits of the lines
+// and the terminal, which have time limits of their own), for tests that act
+// once the program waits on a descriptor: a caller who dials once a listening
+// line waits for one.
+void testBeforePoll(std::function<void()> hook);
 
 // Speaker recorder: every change of the tone, with the manual clock's time.
 struct SpeakerEvent {

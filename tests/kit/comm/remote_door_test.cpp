@@ -3,9 +3,6 @@
 // watcher in front of the resident FOSSIL, which sees the port released,
 // and by an exit handler put in front of the kit's.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -14,10 +11,10 @@
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/system.h"
+#include "support/caller_endpoint.h"
 #include "support/fossil_spy.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"
-#include "support/line_settings.h"
 
 namespace {
 
@@ -44,13 +41,9 @@ class RemoteDoorTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        line_ = sv[0];
-        caller_ = sv[1];
+        ASSERT_TRUE(caller_.made());
         for (const char* port : {"DOOR_COM2", "DOOR_COM3", "DOOR_COM4"}) testSetEnv(port, "none");
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
-        restartLinesFromEnv();
+        caller_.useAsCom1();
         writeFile("RENEGADE.DAT", std::string(9471, '\0'));
         writeFile("VELTOR.CFG", "BBSTYPE DOORSYS\r\nBBSNAME Far Hills BBS\r\n");
         writeFile("DOOR.SYS",
@@ -64,25 +57,17 @@ protected:
         setIntVec(fossilInterrupt, watchingFossil);
     }
     void TearDown() override {
-        if (caller_ >= 0) close(caller_);
+        caller_.hangUp();
         HostTest::TearDown();
-        close(line_);
     }
 
     // What the caller has received so far.
     std::string& callerReads() {
-        char buf[4096];
-        pollfd p{caller_, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
-            ssize_t n = read(caller_, buf, sizeof buf);
-            if (n <= 0) break;
-            received_.append(buf, n);
-        }
+        received_ += caller_.read();
         return received_;
     }
 
-    int line_ = -1;
-    int caller_ = -1;
+    CallerEndpoint caller_;
     std::string received_;
 };
 
@@ -92,7 +77,7 @@ TEST_F(RemoteDoorTest, PortIsReleasedAfterTheGoodbyeWithItsMessageOnTheLocalScre
     testOnIdle([this, &typed] {
         if (!typed && callerReads().find("to abort and return to BBS.") != std::string::npos) {
             typed = true;
-            ASSERT_EQ(write(caller_, "far and wide\r", 13), 13);
+            ASSERT_TRUE(caller_.send("far and wide\r"));
         }
     });
     EXPECT_EQ(testRunUntilHalt(onelinerMain), 0);
@@ -129,8 +114,7 @@ TEST_P(RemoteDoorBackendTest, HangUpWhileWaitingIsReportedLocallyOnly) {
     testOnIdle([this, &hungUp] {
         if (!hungUp && callerReads().find("to abort and return to BBS.") != std::string::npos) {
             hungUp = true;
-            close(caller_);
-            caller_ = -1;
+            caller_.hangUp();
             kitExitHandler = exitProc;
             exitProc = captureAtHalt;
         }

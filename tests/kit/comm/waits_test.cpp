@@ -2,8 +2,6 @@
 // before it sleeps, and a line that ends is news that keeps a wait from
 // blocking, with either back end.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -27,24 +25,13 @@ protected:
             setSpeed(38400);
         }
     }
-    // What has reached the caller's end now, without flushing anything.
-    std::string arrivedNow() {
-        std::string got;
-        char buf[512];
-        pollfd p{caller_, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
-            ssize_t n = read(caller_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
 };
 
 TEST_P(LineWaits, DelayHandsQueuedOutputOnBeforeItSleeps) {
     sendString("Back to the BBS...");
     dosDelay(1000);
-    EXPECT_EQ(arrivedNow(), "Back to the BBS...");
+    // What has reached the caller now, without flushing anything.
+    EXPECT_EQ(caller_.read(0), "Back to the BBS...");
 }
 
 TEST_P(LineWaits, HangUpIsNewsForTheNextWait) {

@@ -2,11 +2,6 @@
 // for whichever drop file the host wrote.
 #include "kit/config/dropfiles/bbsdev.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,7 +11,7 @@
 #include "kit/config/dropfile.h"
 #include "kit/core/output.h"
 #include "kit/core/utctime.h"
-#include "support/line_settings.h"
+#include "support/caller_endpoint.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
 
@@ -31,14 +26,6 @@ std::string bbsDev(const std::map<int, std::string>& changes = {}) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     return text;
-}
-
-std::string received(int fd) {
-    char buf[256];
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return {};
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
 class BbsDev : public ConfigTest {
@@ -149,12 +136,10 @@ TEST_F(BbsDev, TheSocketIsHandedOverAndUtf8TurnsTheOptionOn) {
     for (const char* set : {"IBM437", "UTF-8"}) {
         SCOPED_TRACE(set);
         testHostReset();
-        int handed[2], setting[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, handed), 0);
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, setting), 0);
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(setting[0]));
-        restartLinesFromEnv();
-        writeFile("BBSDEV.DRP", bbsDev({{2, "socket"}, {3, std::to_string(handed[0])}, {12, set}}));
+        CallerEndpoint handed, setting;
+        ASSERT_TRUE(handed.made() && setting.made());
+        setting.useAsCom1();
+        writeFile("BBSDEV.DRP", bbsDev({{2, "socket"}, {3, std::to_string(handed.doorFd())}, {12, set}}));
         EXPECT_EQ(startUp("BBSTYPE BBSDEV\r\n", [] {
                       selectFossil();
                       openPort(doorInfo.comPort);
@@ -164,9 +149,8 @@ TEST_F(BbsDev, TheSocketIsHandedOverAndUtf8TurnsTheOptionOn) {
                   }),
                   -1)
             << screenText();
-        EXPECT_EQ(received(handed[1]), std::string(set) == "UTF-8" ? "\xE2\x96\xA0" : "\xFE");
-        EXPECT_EQ(received(setting[1]), "");
-        for (int fd : {handed[0], handed[1], setting[0], setting[1]}) close(fd);
+        EXPECT_EQ(handed.read(), std::string(set) == "UTF-8" ? "\xE2\x96\xA0" : "\xFE");
+        EXPECT_EQ(setting.read(), "");
     }
 }
 

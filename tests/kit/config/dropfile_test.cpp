@@ -7,6 +7,7 @@
 #include "kit/config/config.h"
 #include "kit/config/dropfiles/fields.h"
 #include "platform/dos.h"
+#include "support/local_logon.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
 
@@ -21,19 +22,7 @@ const std::string boxBottom = "\xC0" + std::string(31, '\xC4') + "\xD9";
 TEST_F(DropFileStep, ALocalLogonWithNothingConfigured) {
     testKeyboardType("\r");
     EXPECT_EQ(startUp(""), -1);
-    EXPECT_EQ(doorInfo.bbsType, BbsType::local);
-    EXPECT_EQ(doorInfo.nodeNumber, 1);
-    EXPECT_EQ(doorInfo.comPort, 0);
-    EXPECT_EQ(doorInfo.baudRate, 0);
-    EXPECT_TRUE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_TRUE(doorInfo.ansiMode);
-    EXPECT_EQ(doorInfo.timeLeft, 120);
-    EXPECT_EQ(doorInfo.securityLevel, 255);
-    EXPECT_EQ(doorInfo.maxTime, 999);
-    EXPECT_EQ(doorInfo.userFirstName, "SYSOP");
-    EXPECT_EQ(doorInfo.userLastName, "NAME");
-    EXPECT_EQ(doorInfo.bbsName, "Board Name");
+    expectLocalLogonRecord();
 }
 
 TEST_F(DropFileStep, TheLocalLogonScreen) {
@@ -170,7 +159,7 @@ TEST_F(DropFileStep, ConfiguredPortsOfARemoteCall) {
     pcb12Local.replace(10, 4, "LOCA");
     struct Case {
         const char* config;
-        const char* fileName;
+        const char* fileName;   // nullptr: a local logon, Enter typed at the name prompt
         std::string file;
         int comPort;
     };
@@ -187,19 +176,28 @@ TEST_F(DropFileStep, ConfiguredPortsOfARemoteCall) {
         // DOOR32.SYS names no port: COM1, or FORCECOM's; COMPORT does not count.
         {"BBSTYPE DOOR32\r\nCOMPORT 2\r\n", "DOOR32.SYS", "2\r\n-1\r\n", 1},
         {"BBSTYPE DOOR32\r\nFORCECOM 4\r\n", "DOOR32.SYS", "1\r\n-1\r\n", 4},
+        // A local logon keeps port 0.
+        {"FORCECOM 3\r\n", nullptr, "", 0},
     };
     for (const Case& c : cases) {
-        writeFile(c.fileName, c.file);
+        if (c.fileName) {
+            writeFile(c.fileName, c.file);
+        } else {
+            testKeyboardType("\r");
+        }
         EXPECT_EQ(startUp(c.config), -1) << c.config;
         EXPECT_EQ(doorInfo.comPort, c.comPort) << c.config;
     }
-    testKeyboardType("\r");
-    EXPECT_EQ(startUp("FORCECOM 3\r\n"), -1);
-    EXPECT_EQ(doorInfo.comPort, 0) << "a local logon keeps port 0";
 }
 
 TEST_F(DropFileStep, AMissingDropFileEndsTheProgramWithItsMessage) {
-    const std::pair<const char*, const char*> cases[] = {
+    struct Case {
+        const char* type;
+        const char* message;
+        std::vector<std::string> params = {};
+        const char* directory = nullptr;   // made first: a name that is there but cannot be read as a file
+    };
+    const Case cases[] = {
         {"RBBS", "Can't open DORINFO1.DEF"},
         {"DOORSYS", "Can't read system file DOOR.SYS"},
         {"PCB12", "Can't read system file PCBOARD.SYS"},
@@ -210,25 +208,19 @@ TEST_F(DropFileStep, AMissingDropFileEndsTheProgramWithItsMessage) {
         {"SPITFIRE", "Cannot load SFDOORS.DAT"},
         {"2AM", "Cannot open JUMPER.DAT"},
         {"DOOR32", "Can't read system file DOOR32.SYS"},
+        {"DOORSYS", "Can't read system file DOOR.SYS", {}, "DOOR.SYS"},
+        {"QUICK", "Can't open DORINFO12.DEF", {"/N12"}},
     };
-    for (const auto& [type, message] : cases) {
+    for (const Case& c : cases) {
         testHostReset();
+        testSetParams(c.params);
+        if (c.directory) std::filesystem::create_directory(c.directory);
         std::int64_t before = dosMilliseconds();
-        EXPECT_EQ(startUp(std::string("BBSTYPE ") + type + "\r\n"), 0) << type;
-        EXPECT_EQ(consoleRowText(1), std::string("ERROR: ") + message) << type;
-        EXPECT_GE(dosMilliseconds() - before, 2000) << type;
+        EXPECT_EQ(startUp(std::string("BBSTYPE ") + c.type + "\r\n"), 0) << c.type;
+        EXPECT_EQ(consoleRowText(1), std::string("ERROR: ") + c.message) << c.type;
+        EXPECT_GE(dosMilliseconds() - before, 2000) << c.type;
         EXPECT_EQ(testKeyboardPending(), 0u);
     }
-    // A name that is there but cannot be read as a file.
-    testHostReset();
-    std::filesystem::create_directory("DOOR.SYS");
-    EXPECT_EQ(startUp("BBSTYPE DOORSYS\r\n"), 0);
-    EXPECT_EQ(consoleRowText(1), "ERROR: Can't read system file DOOR.SYS");
-
-    testHostReset();
-    testSetParams({"/N12"});
-    EXPECT_EQ(startUp("BBSTYPE QUICK\r\n"), 0);
-    EXPECT_EQ(consoleRowText(1), "ERROR: Can't open DORINFO12.DEF");
 }
 
 TEST_F(DropFileStep, NotAvailableReadsNothing) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <tuple>
+#include <utility>
+
 namespace {
 
 struct NumberCase {
@@ -21,23 +25,25 @@ TEST(Numbers, DecimalHexadecimalAndEverythingElseZero) {
 }
 
 TEST(Numbers, FieldsKeepTheLowBitsOfTheirWidth) {
-    EXPECT_EQ(numberByte("258"), 2);
-    EXPECT_EQ(numberByte("-1"), 255);
-    EXPECT_EQ(numberWord("70000"), 4464);
-    EXPECT_EQ(numberWord("-1"), 65535);
-    EXPECT_EQ(numberInteger("40000"), -25536);
-    EXPECT_EQ(numberInteger("-5"), -5);
-    // Far longer than any width: wraps instead of overflowing.
-    EXPECT_EQ(numberWord("18446744073709551617"), 1);
+    struct Width {
+        const char* name;
+        std::int64_t (*read)(std::string_view);
+    };
+    const Width byte{"byte", [](std::string_view t) -> std::int64_t { return numberByte(t); }};
+    const Width word{"word", [](std::string_view t) -> std::int64_t { return numberWord(t); }};
+    const Width integer{"integer", [](std::string_view t) -> std::int64_t { return numberInteger(t); }};
+    const std::tuple<Width, const char*, std::int64_t> cases[] = {
+        {byte, "258", 2},    {byte, "-1", 255},          {word, "70000", 4464},
+        {word, "-1", 65535}, {integer, "40000", -25536}, {integer, "-5", -5},
+        // Far longer than any width: wraps instead of overflowing.
+        {word, "18446744073709551617", 1},
+    };
+    for (const auto& [width, text, value] : cases) EXPECT_EQ(width.read(text), value) << width.name << " " << text;
 }
 
 TEST(Numbers, OneCharacterNumbers) {
-    EXPECT_EQ(digitNumber('0'), 0);
-    EXPECT_EQ(digitNumber('7'), 7);
-    EXPECT_EQ(digitNumber('9'), 9);
-    EXPECT_EQ(digitNumber('A'), 0);
-    EXPECT_EQ(digitNumber(' '), 0);
-    EXPECT_EQ(digitNumber('\0'), 0);
+    const std::pair<char, int> cases[] = {{'0', 0}, {'7', 7}, {'9', 9}, {'A', 0}, {' ', 0}, {'\0', 0}};
+    for (const auto& [digit, value] : cases) EXPECT_EQ(digitNumber(digit), value) << static_cast<int>(digit);
 }
 
 }  // namespace

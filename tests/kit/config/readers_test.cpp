@@ -29,6 +29,7 @@
 #include "kit/core/output.h"
 #include "platform/host/hooks.h"
 #include "platform/host/lines.h"
+#include "support/caller_endpoint.h"
 #include "support/line_settings.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
@@ -88,31 +89,98 @@ protected:
     }
 };
 
+// --- Every reader on its sample ---------------------------------------------
+
+// The caller a drop file describes.
+struct Caller {
+    int comPort;
+    bool local;
+    int baudRate;
+    const char* first;
+    const char* last;
+    int security;
+    int timeLeft;
+    int graphics;
+};
+
+void expectCaller(const Caller& c) {
+    EXPECT_EQ(doorInfo.comPort, c.comPort);
+    EXPECT_EQ(doorInfo.localMode, c.local);
+    EXPECT_EQ(doorInfo.baudRate, c.baudRate);
+    EXPECT_EQ(doorInfo.userFirstName, c.first);
+    EXPECT_EQ(doorInfo.userLastName, c.last);
+    EXPECT_EQ(doorInfo.securityLevel, c.security);
+    EXPECT_EQ(doorInfo.timeLeft, c.timeLeft);
+    EXPECT_EQ(doorInfo.graphicsMode, c.graphics);
+}
+
+const Caller doorSysCaller = {2, false, 19200, "JOHN", "PAULSMITH", 110, 59, 3};
+
+// Each reader on a file as the packages write it (tests/data/dropfiles). The
+// record starts with a security level of 9, so a file that gives none is
+// seen to set 0; `before` changes the record first, `after` checks what the
+// row adds.
+TEST_F(Reader, SamplesAsThePackagesWriteThem) {
+    struct Sample {
+        const char* what;
+        std::string file;
+        const char* writtenAs;
+        void (*reader)();
+        Caller caller;
+        void (*before)() = nullptr;
+        void (*after)() = nullptr;
+    };
+    const Sample samples[] = {
+        {"DOOR.SYS", dataFile("DOOR.SYS"), "DOOR.SYS", readDoorSys, doorSysCaller},
+        {"DOOR.SYS with LF line ends", withLineFeeds(dataFile("DOOR.SYS")), "DOOR.SYS", readDoorSys, doorSysCaller,
+         [] { doorInfo.nodeNumber = 0; },
+         [] { EXPECT_EQ(doorInfo.nodeNumber, 0) << "the node is not taken from DOOR.SYS"; }},
+        {"DORINFO1.DEF", dataFile("DORINFO1.DEF"), "DORINFO1.DEF", readDorinfo,
+         {1, false, 38400, "JOHN", "SMITH", 110, 59, 2}, nullptr,
+         [] { EXPECT_EQ(doorInfo.bbsName, "") << "lines 1 to 3 are not taken"; }},
+        // Node 2, written by a newer package: the bare speed and LF line ends.
+        {"DORINFO2.DEF", dataFile("DORINFO2.DEF"), "DORINFO2.DEF", readDorinfo,
+         {2, false, 57600, "MARY", "JONES", 20, 45, 4}, [] {
+             doorInfo.nodeNumber = 2;
+             doorInfo.color1 = true;
+         }},
+        {"PCBOARD.SYS 12", dataFile("PCBOARD12.SYS"), "PCBOARD.SYS", readPcboard12,
+         {0, false, 2400, "JOHN", "QPUBLIC", 0, 50, 3}},
+        {"PCBOARD.SYS 14", dataFile("PCBOARD14.SYS"), "pcboard.sys", readPcboard14,
+         {2, false, 38400, "JOHN", "PUBLIC", 50, 48, 3}},
+        {"CHAIN.TXT", dataFile("CHAIN.TXT"), "CHAIN.TXT", readChainTxt, {2, false, 38400, "JOHN", "QPUBLIC", 110, 59, 3},
+         [] { doorInfo.bbsName = "Configured"; },
+         [] {
+             EXPECT_TRUE(doorInfo.ansiMode);
+             EXPECT_EQ(doorInfo.bbsName, "The Crystal Cave BBS");
+             EXPECT_EQ(doorInfo.sysopFirstName, "Sysop");
+             EXPECT_EQ(doorInfo.sysopLastName, "Person");
+         }},
+        {"INFO.BBS", dataFile("INFO.BBS"), "INFO.BBS", readInfoBbs, {1, false, 2400, "JOHN", "SMITH", 110, 45, 3}},
+        // Upper-casing the names is the drop-file step's, not the reader's.
+        {"CALLINFO.BBS", dataFile("CALLINFO.BBS"), "CALLINFO.BBS", readCallinfoBbs,
+         {2, false, 2400, "John", "Smith", 110, 59, 3}},
+        {"SFDOORS.DAT", dataFile("SFDOORS.DAT"), "SFDOORS.DAT", readSfdoorsDat,
+         {1, false, 19200, "JOHN", "SMITH", 110, 59, 3}},
+        {"JUMPER.DAT", dataFile("JUMPER.DAT"), "JUMPER.DAT", readJumperDat,
+         {2, false, 9600, "Mary Ann", "Smith", 0, 59, 3}},
+    };
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.what);
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) std::filesystem::remove_all(entry.path());
+        doorInfoClear();
+        doorInfo.maxTime = 999;
+        doorInfo.nodeNumber = 1;
+        doorInfo.securityLevel = 9;
+        if (sample.before) sample.before();
+        writeFile(sample.writtenAs, sample.file);
+        EXPECT_EQ(read(sample.reader), -1);
+        expectCaller(sample.caller);
+        if (sample.after) sample.after();
+    }
+}
+
 // --- DOOR.SYS ---------------------------------------------------------------
-
-void expectDoorSysCaller() {
-    EXPECT_EQ(doorInfo.comPort, 2);
-    EXPECT_FALSE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.baudRate, 19200);
-    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
-    EXPECT_EQ(doorInfo.userLastName, "PAULSMITH");
-    EXPECT_EQ(doorInfo.securityLevel, 110);
-    EXPECT_EQ(doorInfo.timeLeft, 59);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-}
-
-TEST_F(Reader, DoorSysAsPackagesWriteIt) {
-    writeFile("DOOR.SYS", dataFile("DOOR.SYS"));
-    EXPECT_EQ(read(readDoorSys), -1);
-    expectDoorSysCaller();
-
-    doorInfoClear();
-    doorInfo.maxTime = 999;
-    writeFile("DOOR.SYS", withLineFeeds(dataFile("DOOR.SYS")));
-    EXPECT_EQ(read(readDoorSys), -1);
-    expectDoorSysCaller();
-    EXPECT_EQ(doorInfo.nodeNumber, 0) << "the node is not taken from DOOR.SYS";
-}
 
 TEST_F(Reader, DoorSysLines) {
     struct Case {
@@ -211,12 +279,10 @@ TEST_F(Reader, Door32HandsTheSocketToThePortOnlyForSerialAndTelnet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testHostReset();
-        int handed[2], setting[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, handed), 0);
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, setting), 0);
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(setting[0]));
-        restartLinesFromEnv();
-        writeFile("DOOR32.SYS", std::string(c.commType) + "\n" + std::to_string(handed[0]) +
+        CallerEndpoint handed, setting;
+        ASSERT_TRUE(handed.made() && setting.made());
+        setting.useAsCom1();
+        writeFile("DOOR32.SYS", std::string(c.commType) + "\n" + std::to_string(handed.doorFd()) +
                                     "\n38400\nWWIV 5.9\n1\nJohn Doe\nJD\n100\n600\n1\n1\n");
         EXPECT_EQ(startUp("BBSTYPE DOOR32\r\n", [] {
                       selectFossil();
@@ -227,17 +293,9 @@ TEST_F(Reader, Door32HandsTheSocketToThePortOnlyForSerialAndTelnet) {
                   }),
                   -1);
         EXPECT_TRUE(portOpened);
-        auto received = [](int fd) {
-            char buf[64];
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 0) <= 0) return std::string();
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-        };
-        EXPECT_EQ(received(handed[1]), c.handedOver ? "hello" : "");
-        EXPECT_EQ(received(setting[1]), c.handedOver ? "" : "hello");
-        EXPECT_NE(fcntl(handed[0], F_GETFD), -1) << "the door never closes a descriptor it was given";
-        for (int fd : {handed[0], handed[1], setting[0], setting[1]}) close(fd);
+        EXPECT_EQ(handed.read(), c.handedOver ? "hello" : "");
+        EXPECT_EQ(setting.read(), c.handedOver ? "" : "hello");
+        EXPECT_NE(fcntl(handed.doorFd(), F_GETFD), -1) << "the door never closes a descriptor it was given";
     }
 }
 
@@ -372,33 +430,6 @@ TEST_F(Reader, Door32DescriptorKinds) {
 
 // --- DORINFOx.DEF -----------------------------------------------------------
 
-TEST_F(Reader, DorinfoAsPackagesWriteIt) {
-    writeFile("DORINFO1.DEF", dataFile("DORINFO1.DEF"));
-    EXPECT_EQ(read(readDorinfo), -1);
-    EXPECT_EQ(doorInfo.comPort, 1);
-    EXPECT_EQ(doorInfo.baudRate, 38400);
-    EXPECT_FALSE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
-    EXPECT_EQ(doorInfo.userLastName, "SMITH");
-    EXPECT_EQ(doorInfo.graphicsMode, 2);
-    EXPECT_EQ(doorInfo.securityLevel, 110);
-    EXPECT_EQ(doorInfo.timeLeft, 59);
-    EXPECT_EQ(doorInfo.bbsName, "") << "lines 1 to 3 are not taken";
-
-    // Node 2, written by a newer package: the bare speed and LF line ends.
-    doorInfo.nodeNumber = 2;
-    doorInfo.color1 = true;
-    writeFile("DORINFO2.DEF", dataFile("DORINFO2.DEF"));
-    EXPECT_EQ(read(readDorinfo), -1);
-    EXPECT_EQ(doorInfo.comPort, 2);
-    EXPECT_EQ(doorInfo.baudRate, 57600);
-    EXPECT_FALSE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.userFirstName, "MARY");
-    EXPECT_EQ(doorInfo.userLastName, "JONES");
-    EXPECT_EQ(doorInfo.graphicsMode, 4);
-    EXPECT_EQ(doorInfo.timeLeft, 45);
-}
-
 TEST_F(Reader, DorinfoPortAndSpeed) {
     struct Case {
         const char* port;
@@ -458,12 +489,12 @@ TEST_F(Reader, DorinfoGraphicsAndNumbers) {
 TEST_F(Reader, DorinfoNameFollowsTheNode) {
     writeFile("DORINFO0.DEF", textFile(13, {{7, "zero"}}));
     writeFile("dorinfo12.def", textFile(13, {{7, "twelve"}}));
-    doorInfo.nodeNumber = 0;
-    EXPECT_EQ(read(readDorinfo), -1);
-    EXPECT_EQ(doorInfo.userFirstName, "ZERO");
-    doorInfo.nodeNumber = 12;
-    EXPECT_EQ(read(readDorinfo), -1);
-    EXPECT_EQ(doorInfo.userFirstName, "TWELVE");
+    const std::pair<std::uint8_t, const char*> cases[] = {{0, "ZERO"}, {12, "TWELVE"}};
+    for (const auto& [node, first] : cases) {
+        doorInfo.nodeNumber = node;
+        EXPECT_EQ(read(readDorinfo), -1);
+        EXPECT_EQ(doorInfo.userFirstName, first);
+    }
 }
 
 // --- PCBOARD.SYS ------------------------------------------------------------
@@ -509,20 +540,6 @@ std::string pcboard12(const std::string& speed, const std::string& name, char gr
     record.replace(76, 4, at76);
     record.replace(80, 4, at80);
     return record;
-}
-
-TEST_F(Reader, Pcboard12AsPcboardWritesIt) {
-    writeFile("PCBOARD.SYS", dataFile("PCBOARD12.SYS"));
-    doorInfo.securityLevel = 9;
-    EXPECT_EQ(read(readPcboard12), -1);
-    EXPECT_EQ(doorInfo.baudRate, 2400);
-    EXPECT_FALSE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
-    EXPECT_EQ(doorInfo.userLastName, "QPUBLIC");
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_EQ(doorInfo.timeLeft, 50);
-    EXPECT_EQ(doorInfo.securityLevel, 0);
-    EXPECT_EQ(doorInfo.comPort, 0);
 }
 
 TEST_F(Reader, Pcboard12Fields) {
@@ -572,19 +589,6 @@ std::string pcboard14(char graphics, const std::string& speed, const std::string
     return record;
 }
 
-TEST_F(Reader, Pcboard14AsPcboardWritesIt) {
-    writeFile("pcboard.sys", dataFile("PCBOARD14.SYS"));
-    EXPECT_EQ(read(readPcboard14), -1);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_EQ(doorInfo.baudRate, 38400);
-    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
-    EXPECT_EQ(doorInfo.userLastName, "PUBLIC");
-    EXPECT_EQ(doorInfo.timeLeft, 48);
-    EXPECT_EQ(doorInfo.comPort, 2);
-    EXPECT_EQ(doorInfo.securityLevel, 50);
-    EXPECT_FALSE(doorInfo.localMode);
-}
-
 TEST_F(Reader, Pcboard14Fields) {
     struct Case {
         std::string record;
@@ -624,32 +628,18 @@ TEST_F(Reader, Pcboard14Fields) {
 }
 
 TEST_F(Reader, AShortPcboardSysIsAReadError) {
-    writeFile("PCBOARD.SYS", std::string(100, ' '));
-    EXPECT_EQ(read(readPcboard12), 100);
-    EXPECT_EQ(read(readPcboard14), 100);
-    writeFile("PCBOARD.SYS", "");
-    EXPECT_EQ(read(readPcboard14), 100);
+    const std::tuple<std::string, void (*)(), const char*> cases[] = {
+        {std::string(100, ' '), readPcboard12, "version 12, 100 bytes"},
+        {std::string(100, ' '), readPcboard14, "version 14, 100 bytes"},
+        {"", readPcboard14, "version 14, empty"},
+    };
+    for (const auto& [record, reader, what] : cases) {
+        writeFile("PCBOARD.SYS", record);
+        EXPECT_EQ(read(reader), 100) << what;
+    }
 }
 
 // --- CHAIN.TXT --------------------------------------------------------------
-
-TEST_F(Reader, ChainTxtAsWwivWritesIt) {
-    doorInfo.bbsName = "Configured";
-    writeFile("CHAIN.TXT", dataFile("CHAIN.TXT"));
-    EXPECT_EQ(read(readChainTxt), -1);
-    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
-    EXPECT_EQ(doorInfo.userLastName, "QPUBLIC");
-    EXPECT_EQ(doorInfo.securityLevel, 110);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_TRUE(doorInfo.ansiMode);
-    EXPECT_FALSE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.timeLeft, 59);
-    EXPECT_EQ(doorInfo.baudRate, 38400);
-    EXPECT_EQ(doorInfo.comPort, 2);
-    EXPECT_EQ(doorInfo.bbsName, "The Crystal Cave BBS");
-    EXPECT_EQ(doorInfo.sysopFirstName, "Sysop");
-    EXPECT_EQ(doorInfo.sysopLastName, "Person");
-}
 
 TEST_F(Reader, ChainTxtLines) {
     const std::pair<const char*, int> seconds[] = {
@@ -684,17 +674,6 @@ TEST_F(Reader, ChainTxtLines) {
 // --- INFO.BBS ---------------------------------------------------------------
 
 TEST_F(Reader, InfoBbs) {
-    writeFile("INFO.BBS", dataFile("INFO.BBS"));
-    EXPECT_EQ(read(readInfoBbs), -1);
-    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
-    EXPECT_EQ(doorInfo.userLastName, "SMITH");
-    EXPECT_EQ(doorInfo.baudRate, 2400);
-    EXPECT_EQ(doorInfo.comPort, 1);
-    EXPECT_EQ(doorInfo.securityLevel, 110);
-    EXPECT_FALSE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.timeLeft, 45);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-
     const std::tuple<const char*, const char*, bool, int> modes[] = {
         {"true", "TRUE", true, 3}, {"True", "true", true, 1}, {"TRUE", "True", true, 1},
         {"FALSE", "TRUE", false, 3}, {"", "", false, 1},
@@ -712,17 +691,6 @@ TEST_F(Reader, InfoBbs) {
 // --- CALLINFO.BBS -----------------------------------------------------------
 
 TEST_F(Reader, CallinfoBbs) {
-    writeFile("CALLINFO.BBS", dataFile("CALLINFO.BBS"));
-    EXPECT_EQ(read(readCallinfoBbs), -1);
-    EXPECT_EQ(doorInfo.userFirstName, "John") << "upper-casing is the drop-file step's";
-    EXPECT_EQ(doorInfo.userLastName, "Smith");
-    EXPECT_EQ(doorInfo.securityLevel, 110);
-    EXPECT_EQ(doorInfo.timeLeft, 59);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_FALSE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.comPort, 2);
-    EXPECT_EQ(doorInfo.baudRate, 2400);
-
     const std::tuple<const char*, const char*, const char*, int, bool, int> cases[] = {
         {"color", "remote", "COM2", 3, false, 2}, {"Color", "LOCAL", "COM1", 3, true, 1},
         {"MONO", "Remote", "COMX", 1, false, 0},  {"", "", "CO", 1, true, 0},
@@ -740,17 +708,6 @@ TEST_F(Reader, CallinfoBbs) {
 // --- SFDOORS.DAT ------------------------------------------------------------
 
 TEST_F(Reader, SfdoorsDat) {
-    writeFile("SFDOORS.DAT", dataFile("SFDOORS.DAT"));
-    EXPECT_EQ(read(readSfdoorsDat), -1);
-    EXPECT_EQ(doorInfo.userFirstName, "JOHN");
-    EXPECT_EQ(doorInfo.userLastName, "SMITH");
-    EXPECT_EQ(doorInfo.baudRate, 19200);
-    EXPECT_EQ(doorInfo.comPort, 1);
-    EXPECT_FALSE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.timeLeft, 59);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_EQ(doorInfo.securityLevel, 110);
-
     const std::tuple<const char*, const char*, const char*, bool, int> cases[] = {
         {"2400", "1", "true", false, 3}, {"0", "1", "TRUE", true, 3}, {"2400", "0", "FALSE", true, 1},
         {"2400", "257", "", false, 1},
@@ -766,18 +723,6 @@ TEST_F(Reader, SfdoorsDat) {
 // --- JUMPER.DAT -------------------------------------------------------------
 
 TEST_F(Reader, JumperDat) {
-    doorInfo.securityLevel = 9;
-    writeFile("JUMPER.DAT", dataFile("JUMPER.DAT"));
-    EXPECT_EQ(read(readJumperDat), -1);
-    EXPECT_EQ(doorInfo.userFirstName, "Mary Ann") << "upper-casing is the drop-file step's";
-    EXPECT_EQ(doorInfo.userLastName, "Smith");
-    EXPECT_EQ(doorInfo.timeLeft, 59);
-    EXPECT_EQ(doorInfo.comPort, 2);
-    EXPECT_EQ(doorInfo.baudRate, 9600);
-    EXPECT_FALSE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_EQ(doorInfo.securityLevel, 0);
-
     const std::tuple<const char*, const char*, const char*, const char*, bool, int> cases[] = {
         {"2", "9600", "TRUE", "FALSE", false, 2}, {"2", "9600", "FALSE", "TRUE", false, 3},
         {"2", "9600", "FALSE", "FALSE", false, 1}, {"2", "9600", "true", "false", false, 1},
@@ -894,7 +839,7 @@ TEST_F(Reader, FilesFoundInTheDropDirectoryWithoutRegardToCase) {
                   readDropFile();
               }),
               -1);
-    expectDoorSysCaller();
+    expectCaller(doorSysCaller);
 }
 
 TEST_F(Reader, AnyBytesAtAll) {

@@ -6,6 +6,7 @@
 
 #include "kit/config/dropfile.h"
 #include "platform/dos.h"
+#include "support/local_logon.h"
 #include "support/testhost.h"
 #include "tests/kit/config/config_support.h"
 
@@ -42,6 +43,8 @@ TEST_F(SystemInfo, ALocalLogon) {
     testKeyboardType("\r");
     std::int64_t before = dosMilliseconds();
     EXPECT_EQ(startUp(""), -1);
+    expectLocalLogonRecord();
+    // The same record as the screen shows it.
     expectScreen({
         "",
         top,

@@ -244,7 +244,7 @@ TEST_F(RemoteHotkeyTest, ShellReleasesAndReopensThePort) {
     // Should the line come back from the shell in blocking mode, a read
     // gives up after a moment instead of hanging the test.
     timeval patience{0, 20'000};
-    setsockopt(line_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    setsockopt(caller_.doorFd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     fossilDriver = getIntVec(0x14);
     fossilFunctions.clear();
     setIntVec(0x14, fossilSpy);
@@ -256,7 +256,7 @@ TEST_F(RemoteHotkeyTest, ShellReleasesAndReopensThePort) {
         if (f == 0x00 || f == 0x04 || f == 0x05) lifecycle.push_back(f);
     EXPECT_EQ(lifecycle, (std::vector<int>{0x05, 0x05, 0x04}));
     EXPECT_TRUE(portOpened);
-    EXPECT_TRUE(fcntl(line_, F_GETFL) & O_NONBLOCK) << "the caller's line is left blocking after the shell";
+    EXPECT_TRUE(fcntl(caller_.doorFd(), F_GETFL) & O_NONBLOCK) << "the caller's line is left blocking after the shell";
     sendString("still here");
     EXPECT_EQ(callerReceives(), "\r\nSysop is in shell, please wait...\r\nstill here");
 }

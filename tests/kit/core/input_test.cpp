@@ -8,6 +8,7 @@
 #include "kit/core/kit_fixture.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
+#include "support/splits.h"
 
 namespace {
 
@@ -113,16 +114,26 @@ TEST_F(InputTest, SequencesArriveInPiecesOrCutShort) {
         EXPECT_EQ(testKeyboardPending(), 0u);
     }
 
-    // Once ESC [ has come, the rest is waited for wherever it is split.
-    for (std::string sequence : {"\x1b[15~", "\x1b[1;5C", "\x1b[[A", "\x1b[24;2~"}) {
-        for (std::size_t at = 2; at < sequence.size(); ++at) {
-            SCOPED_TRACE(sequence.substr(1) + " split at " + std::to_string(at));
+    // Once ESC [ has come, the rest is waited for wherever it is split, each
+    // piece a while after the one before, and a byte that cuts the sequence
+    // short does so however late it comes.
+    auto typedLate = [](std::size_t count) {
+        return [count](const Reads& reads) {
             restartKit();
-            testKeyboardType(sequence.substr(0, at));
-            testKeyboardTypeAt(dosMilliseconds() + 300, sequence.substr(at) + "q");
-            std::string expected = sequence == "\x1b[1;5C" ? keys({4}) + "q" : "q";
-            EXPECT_EQ(readKeys(static_cast<int>(expected.size())), expected);
-        }
+            testKeyboardType(reads[0]);
+            for (std::size_t i = 1; i < reads.size(); ++i) {
+                testKeyboardTypeAt(dosMilliseconds() + 300 * static_cast<std::int64_t>(i), reads[i]);
+            }
+            return readKeys(static_cast<int>(count));
+        };
+    };
+    for (const KeyCase& c : std::vector<KeyCase>{{"F5", "\x1b[15~q", "q"},
+                                                 {"Ctrl and cursor right", "\x1b[1;5Cq", keys({4}) + "q"},
+                                                 {"the Linux console's F1", "\x1b[[Aq", "q"},
+                                                 {"Shift F12", "\x1b[24;2~q", "q"},
+                                                 cut[0], cut[3], cut[4], cut[5], cut[6]}) {
+        SCOPED_TRACE(c.what);
+        expectEveryCutGives(c.typed, c.expected, typedLate(c.expected.size()), {.firstSplit = 2});
     }
 
     // ESC O with nothing after it is what a caller typed: ESC, then O.

@@ -66,14 +66,11 @@ protected:
     }
 };
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "kit/comm/port.h"
 #include "platform/host/lines.h"
+#include "support/caller_endpoint.h"
 
 // The same, for a remote call: COM1 is a socket pair whose far end is the
 // caller's terminal, opened through the FOSSIL.
@@ -81,12 +78,8 @@ class RemoteKitTest : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        line_ = sv[0];
-        caller_ = sv[1];
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(line_));
-        restartLinesFromEnv();
+        ASSERT_TRUE(caller_.made());
+        caller_.useAsCom1();
         doorInfo.localMode = false;
         doorInfo.comPort = 1;
         selectFossil();
@@ -96,32 +89,18 @@ protected:
     void TearDown() override {
         closePort();
         KitTest::TearDown();
-        close(line_);
-        if (caller_ >= 0) close(caller_);
     }
     // The caller types, and the bytes reach the line, as the platform's
     // next look at the lines would take them in.
     void callerTypes(const std::string& bytes) {
-        ASSERT_EQ(write(caller_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_TRUE(caller_.send(bytes));
         linesPoll();
     }
-    // Everything sent to the caller so far.
+    // Everything sent to the caller so far (until nothing more comes for 20 ms).
     std::string callerReceives() {
         flushOutput();
-        std::string got;
-        char buf[4096];
-        pollfd p{caller_, POLLIN, 0};
-        while (poll(&p, 1, 20) > 0) {
-            ssize_t n = read(caller_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        return got;
+        return caller_.read();
     }
-    void callerHangsUp() {
-        close(caller_);
-        caller_ = -1;
-    }
-    int line_ = -1;
-    int caller_ = -1;
+    void callerHangsUp() { caller_.hangUp(); }
+    CallerEndpoint caller_{20};
 };

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "kit/comm/port.h"
@@ -12,6 +9,8 @@
 #include "kit/core/kit_fixture.h"
 #include "platform/dos.h"
 #include "platform/system.h"
+#include "support/caller_endpoint.h"
+#include "support/local_logon.h"
 
 namespace {
 
@@ -44,21 +43,7 @@ TEST_F(StartupTest, LocalLogonWithNothingConfigured) {
     writeFile("VELTOR.CFG", "; nothing but a comment\r\n");
     testKeyboardType("\r");   // Enter at the name prompt: the sysop's name
     EXPECT_EQ(testRunUntilHalt([] { doorStart("VELTOR.CFG"); }), -1);
-
-    EXPECT_EQ(doorInfo.bbsType, BbsType::local);
-    EXPECT_EQ(doorInfo.nodeNumber, 1);
-    EXPECT_EQ(doorInfo.comPort, 0);
-    EXPECT_EQ(doorInfo.baudRate, 0);
-    EXPECT_TRUE(doorInfo.localMode);
-    EXPECT_EQ(doorInfo.graphicsMode, 3);
-    EXPECT_TRUE(doorInfo.ansiMode);
-    EXPECT_EQ(doorInfo.timeLeft, 120);
-    EXPECT_EQ(doorInfo.securityLevel, 255);
-    EXPECT_EQ(doorInfo.maxTime, 999);
-    EXPECT_EQ(doorInfo.sysopFirstName, "SYSOP");
-    EXPECT_EQ(doorInfo.sysopLastName, "NAME");
-    EXPECT_EQ(doorInfo.bbsName, "Board Name");
-    EXPECT_EQ(doorInfo.userFirstName, "SYSOP");
+    expectLocalLogonRecord();
 
     EXPECT_EQ(exitProc, &doorExit);
     EXPECT_FALSE(portReleaseFlag);
@@ -180,23 +165,22 @@ TEST_F(StartupTest, TheLastMessageKeepsTheLineUnlessTheCallerHasGone) {
                           Case{"held, caller gone", true, true, 0}}) {
         SCOPED_TRACE(c.what);
         kitInit();
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        CallerEndpoint endpoint;
+        ASSERT_TRUE(endpoint.made());
         writeFile("VELTOR.CFG", "BBSTYPE DOORSYS\r\n");
         writeFile("DOOR.SYS", doorSys);
-        testSetEnv("DOOR_COM1", "fd:" + std::to_string(sv[0]));
-        restartLinesFromEnv();
+        endpoint.useAsCom1();
         static bool held, hungUp;
-        static int caller;
+        static CallerEndpoint* caller;
         static std::int64_t haltedAt;
         held = c.held;
         hungUp = c.hungUp;
-        caller = sv[1];
+        caller = &endpoint;
         int exitCode = testRunUntilHalt([] {
             doorStart("VELTOR.CFG");
             writeLine("*** Inactive too long, back to BBS ***");
             if (held) doorHoldLastMessage();
-            if (hungUp) close(caller);
+            if (hungUp) caller->hangUp();
             haltedAt = dosMilliseconds();
             halt(0);
         });
@@ -204,8 +188,6 @@ TEST_F(StartupTest, TheLastMessageKeepsTheLineUnlessTheCallerHasGone) {
         EXPECT_FALSE(portReleaseFlag) << "the port is given back";
         EXPECT_GE(dosMilliseconds() - haltedAt, c.wait);
         EXPECT_LT(dosMilliseconds() - haltedAt, c.wait + 100);
-        close(sv[0]);
-        if (!c.hungUp) close(sv[1]);
     }
 }
 

@@ -1,7 +1,8 @@
 // The local ANSI interpreter as scripts: bytes pushed, then the cells, the
-// cursor and the colours that must result. Every script is pushed twice, in
-// one piece and one byte per call, since the file display feeds the
-// interpreter a character at a time.
+// cursor and the colours that must result. Every script is pushed in one
+// piece, in two pieces split at every position and one byte per call, since
+// the file display feeds the interpreter a character at a time and a
+// sequence may straddle two calls.
 #include "kit/screen/ansi.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "platform/dos.h"
 #include "support/testhost.h"
 #include "support/host_fixture.h"
+#include "support/splits.h"
 
 namespace {
 
@@ -67,12 +69,11 @@ void resetScreen() {
 
 void runScripts(const std::vector<Script>& scripts) {
     for (const Script& s : scripts) {
-        resetScreen();
-        ansiWrite(s.push);
-        check(s, "whole");
-        resetScreen();
-        for (char c : s.push) ansiWrite(std::string_view(&c, 1));
-        check(s, "byte by byte");
+        forEachCut(s.push, [&](const Reads& reads, const std::string& how) {
+            resetScreen();
+            for (std::string_view read : reads) ansiWrite(read);
+            check(s, how.c_str());
+        });
     }
 }
 

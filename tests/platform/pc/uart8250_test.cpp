@@ -1,7 +1,6 @@
 #include "platform/pc/uart8250.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -55,8 +54,7 @@ TEST_F(Uart8250Test, InterruptIdentificationByPriority) {
     EXPECT_EQ(portIn(com1 + 2), 0x02);
     EXPECT_EQ(portIn(com1 + 2), 0x01) << "reading IIR served the transmit cause";
 
-    close(peer_);       // carrier goes: a modem status cause
-    peer_ = -1;
+    peer_.hangUp();     // carrier goes: a modem status cause
     boundary();
     EXPECT_EQ(portIn(com1 + 2), 0x00);
     std::uint8_t msr = portIn(com1 + 6);
@@ -107,8 +105,7 @@ TEST_F(Uart8250Test, TransmittedBytesReachTheLineUnchanged) {
 TEST_F(Uart8250Test, CarrierDropsOnlyAfterTheBytesBeforeItWereRead) {
     EXPECT_TRUE(portIn(com1 + 6) & uartMsrDcd);
     peerSends("hi");
-    close(peer_);
-    peer_ = -1;
+    peer_.hangUp();
     boundary();
     EXPECT_TRUE(portIn(com1 + 6) & uartMsrDcd);
     EXPECT_EQ(portIn(com1), 'h');
