@@ -29,6 +29,7 @@ bool chainRunning = false;
 bool ending = false;
 int errorNumber = 0;
 int endSignal = 0;
+bool signalledWhileEnding = false;
 std::string lastReport;
 std::uint32_t randSeed = 0;
 
@@ -89,11 +90,13 @@ void finishProgram() {
 // Pending signals, at the end of every boundary. Each of them cuts short
 // any wait for the caller to take output. Once the program is ending a
 // SIGTERM or SIGINT no longer halts it; a hang-up still drops its line, so
-// that nothing waits on a caller who has gone.
+// that nothing waits on a caller who has gone, and is noted for the waits
+// of the ending that ask.
 void actOnSignals() {
     bool hangup = hostTakeHangupSignal();
     int sig = hostTakeEndSignal();
     if (hangup || sig != 0) linesAbandonOutput();
+    if ((hangup || sig != 0) && ending) signalledWhileEnding = true;
     if (hangup && !hostOfferHangup() && !ending) runtimeHaltBySignal(SIGHUP, 0);
     if (sig != 0 && !ending) runtimeHaltBySignal(sig, 128 + sig);
 }
@@ -136,6 +139,8 @@ std::string endSignalName() {
     }
 }
 
+bool signalWhileEnding() { return signalledWhileEnding; }
+
 void runError(int number) {
     exitCode = number;
     errorNumber = number;
@@ -163,6 +168,7 @@ bool runtimeEnding() { return ending; }
 
 void runtimeBeginRun() {
     chainRunning = false;
+    signalledWhileEnding = false;
     ending = false;
     hostSetProgramEnding(false);
     errorNumber = 0;
@@ -177,6 +183,7 @@ void runtimeReset() {
     hostSetProgramEnding(false);
     errorNumber = 0;
     endSignal = 0;
+    signalledWhileEnding = false;
     lastReport.clear();
     hostAddSignalHook(actOnSignals);
 }

@@ -35,6 +35,10 @@ extern int exitCode;
 int runErrorNumber();
 std::string runErrorText(int number);
 std::string endSignalName();
+// Whether a signal (SIGINT, SIGTERM, SIGHUP) came once the program was
+// ending. It no longer changes how the program ends, but a wait that is only
+// for a reader's sake (the last message held on the caller's screen) stops.
+bool signalWhileEnding();
 
 // Runs `body` as the program: sets up the command line, the host (sysop's
 // terminal, signals), runs the start-up of the platform units, calls body,

@@ -46,14 +46,16 @@ bool isLocalKind(BbsType type) {
 }
 
 // Keeps the caller's line until the last message has stood for
-// lastMessageHoldMs, or the caller has gone. Keys that come meanwhile are
-// read and dropped (nothing asks for them any more), so the wait sleeps
-// until the time is up or the line changes.
+// lastMessageHoldMs, the caller has gone, or a signal asks for the end (the
+// BBS wants its node back: the end line and exit code stay the ones given).
+// Keys that come meanwhile are read and dropped (nothing asks for them any
+// more), so the wait sleeps until the time is up, the line changes or a
+// signal wakes it.
 void holdLastMessage() {
     std::int64_t until = dosMilliseconds() + lastMessageHoldMs;
     for (;;) {
         std::int64_t left = until - dosMilliseconds();
-        if (left <= 0 || !carrierPresent()) return;
+        if (left <= 0 || !carrierPresent() || signalWhileEnding()) return;
         while (charWaiting()) {
             std::uint8_t dropped = 0;
             receiveChar(dropped);

@@ -4,6 +4,8 @@
 // is up, and show as soon as it is written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <string>
 
@@ -57,6 +59,37 @@ TEST_F(LastMessage, AHangUpEndsTheWaitAtOnce) {
     ASSERT_TRUE(door.waitExit(20000));
     EXPECT_LT(secondsSince(gone), 1.0);
     EXPECT_EQ(door.exitCode(), 0);
+}
+
+// The BBS that ends the door while the last message stands wants its node
+// now: the door goes at once, and the end line and exit code are still the
+// message's (the call had ended before the signal came).
+TEST_F(LastMessage, ASignalEndsTheWaitAtOnce) {
+    struct Case {
+        const char* config;
+        const char* message;
+        int signal;
+        const char* endLine;
+    };
+    const Case cases[] = {
+        {"BBSTYPE DOORSYS\r\nINACTIVITY 1\r\n", "*** Inactive too long", SIGTERM, "veltor: node 1: inactivity"},
+        {"BBSTYPE DOORSYS\r\nINACTIVITY 1\r\n", "*** Inactive too long", SIGHUP, "veltor: node 1: inactivity"},
+        {"BBSTYPE DOORSYS\r\nMAXTIME 0\r\n", "(*** Time Out! ***)", SIGINT, "veltor: node 1: time out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.message) + " " + sigabbrev_np(c.signal));
+        dir_.write("VELTOR.CFG", c.config);
+        DoorSpec s = spec();
+        s.captureStderr = true;
+        DoorProcess door(s);
+        ASSERT_TRUE(door.waitForCallerText(c.message, 20000)) << door.callerScreen().text();
+        door.sendSignal(c.signal);
+        // Gone well within the two seconds the message would stand.
+        ASSERT_TRUE(door.waitExit(1000)) << "still holding the line";
+        EXPECT_EQ(door.exitCode(), 0);
+        EXPECT_TRUE(door.standardError().ends_with(std::string(c.endLine) + "\n")) << door.standardError();
+        EXPECT_TRUE(door.callerScreen().contains(c.message)) << door.callerScreen().text();
+    }
 }
 
 // A host that runs the door on a pty of its own, standard error included,
