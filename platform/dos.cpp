@@ -712,13 +712,53 @@ int fileTryReadAt(std::string_view name, std::uint64_t offset, std::size_t lengt
     return error;
 }
 
+namespace {
+
+constexpr std::string_view newFilePrefix = ".veltor-new-";
+// A writer holds its temporary file for as long as it takes to write and
+// sync one small file; one older than this was left by a program killed
+// half way.
+constexpr std::time_t staleNewFileSeconds = 3600;
+
+// Removes from `prefix` (a directory and its slash) the temporary files of
+// fileTryCreateNew that were left behind: plain files named exactly as
+// mkostemp names them, last written long ago. The directory may be shared
+// with other copies of the program that take no lock in common, so their
+// age, not a lock, tells that no writer owns them.
+void removeStaleNewFiles(const std::string& prefix) {
+    DIR* listing = opendir(prefix.c_str());
+    if (!listing) return;
+    std::vector<std::string> stale;
+    std::time_t now = std::time(nullptr);
+    while (dirent* e = readdir(listing)) {
+        std::string_view entry = e->d_name;
+        if (entry.size() != newFilePrefix.size() + replacementSuffixLength || !entry.starts_with(newFilePrefix))
+            continue;
+        std::string_view suffix = entry.substr(newFilePrefix.size());
+        auto madeByMkostemp = [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        };
+        if (!std::all_of(suffix.begin(), suffix.end(), madeByMkostemp)) continue;
+        struct stat st{};
+        if (lstat((prefix + std::string(entry)).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_mtime <= now - staleNewFileSeconds)
+            stale.emplace_back(entry);
+    }
+    closedir(listing);
+    // One that cannot be removed does no harm beyond its room on the disk.
+    for (const std::string& entry : stale) ::unlink((prefix + entry).c_str());
+}
+
+}  // namespace
+
 int fileTryCreateNew(std::string_view dir, const std::function<std::string(int)>& nameFor, std::string_view bytes,
                      std::string& created) {
     std::string hostDir;
     int error = 0;
     if (!resolveDir(dir, hostDir, error)) return error;
     std::string prefix = hostDir.back() == '/' ? hostDir : hostDir + "/";
-    std::string temp = prefix + ".veltor-new-XXXXXX";
+    removeStaleNewFiles(prefix);
+    std::string temp = prefix + std::string(newFilePrefix) + "XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return dosErrorFromErrno(errno, 101);
     mode_t mask = umask(0);

@@ -135,7 +135,9 @@ int fileTryReadAt(std::string_view name, std::uint64_t offset, std::size_t lengt
 // temporary name first, then given the first of the names that `nameFor`
 // proposes (called with 0, 1, 2 ...) that no file has yet; a file of that
 // name is never replaced. A reader of the directory sees the file whole
-// or not at all. `created` gets the name given.
+// or not at all. `created` gets the name given. Temporary files of this
+// kind left in `dir` by a program killed half way go first, once they are
+// an hour old (no writer keeps one that long).
 int fileTryCreateNew(std::string_view dir, const std::function<std::string(int)>& nameFor, std::string_view bytes,
                      std::string& created);
 // Moves a file into the directory `toDir` (made when missing) under its own

@@ -60,10 +60,21 @@ const char usageEnd[] =
     "  --version        the version\n"
     "Options may also be written --option=VALUE; \"--\" ends them.\n"
     "Exit codes: 0 done; 1 a failure, named on standard error (files made until\n"
-    "then stay); 2 a mistake on the command line, nothing made.\n"
+    "then stay), also when this output could not be written;\n"
+    "2 a mistake on the command line, nothing made.\n"
     "Manual pages: veltor-setup(1), veltor(1), veltor.cfg(5).\n";
 
 std::string errnoText(int error) { return std::strerror(error); }
+
+// True when everything written on standard output got there (a full disk or
+// a closed pipe shows only once the buffer is flushed); else says so in one
+// line on standard error, `what` naming what was lost.
+bool standardOutputWritten(const char* what) {
+    std::cout.flush();
+    if (std::cout) return true;
+    std::cerr << "veltor-setup: " << what << " could not be written to standard output\n";
+    return false;
+}
 
 class FileDescriptor {
 public:
@@ -320,7 +331,9 @@ public:
             std::cout << "Kept " << kept_ << (kept_ == 1 ? " file that was" : " files that were")
                       << " there already, as " << (kept_ == 1 ? "it was" : "they were") << ".\n";
         instructions(dataDir);
-        return 0;
+        // The set-up is done, but a sysop who never read what to enter on
+        // the BBS must not take it for a success.
+        return standardOutputWritten("the set-up is done, but its report") ? 0 : 1;
     }
 
 private:
@@ -547,12 +560,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parse.options.help) {
-        std::cout << usage << types << '\n' << usageEnd << std::flush;
-        return std::cout ? 0 : 1;
+        std::cout << usage << types << '\n' << usageEnd;
+        return standardOutputWritten("the help") ? 0 : 1;
     }
     if (parse.options.version) {
-        std::cout << versionLine("veltor-setup") << std::endl;
-        return std::cout ? 0 : 1;
+        std::cout << versionLine("veltor-setup") << '\n';
+        return standardOutputWritten("the version") ? 0 : 1;
     }
     try {
         Locations where = findLocations();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -11,16 +12,23 @@
 #include "version/version.h"
 #include "wall/wall.h"
 
+namespace {
+
+// The help or the version, and exit code 1 with one line on standard error
+// when it could not be written.
+int answer(std::string_view text, const char* what) {
+    std::cout << text << std::flush;
+    if (std::cout) return 0;
+    std::cerr << "veltor-wall: " << what << " could not be written to standard output\n";
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << wallUsage;
-        return 0;
-    }
-    if (!args.empty() && args[0] == "--version") {
-        std::cout << versionLine("veltor-wall") << "\n";
-        return 0;
-    }
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return answer(wallUsage, "the help");
+    if (!args.empty() && args[0] == "--version") return answer(versionLine("veltor-wall") + "\n", "the version");
     std::string mistake = wallParseArgs(args, wallCommand);
     if (!mistake.empty()) {
         std::cerr << "veltor-wall: " << mistake << "\n";

@@ -38,7 +38,8 @@ const char wallUsage[] =
     "  --help, -h            this text\n"
     "  --version             the program's name and version\n"
     "\n"
-    "Exit codes: 0 success, 1 failure (nothing changed), 2 a usage mistake.\n";
+    "Exit codes: 0 success, 1 failure (nothing changed; or output that could not\n"
+    "be written, the command done), 2 a usage mistake.\n";
 
 WallCommand wallCommand;
 std::ostream* wallOut = &std::cout;
@@ -71,7 +72,13 @@ void wallExit() {
         *wallErr << "veltor-wall: " << runtimeErrorReport(number) << "\n";
         exitCode = 1;
     }
+    // What the command did stands, but output that never arrived (standard
+    // output on a full disk) is a failure too, named unless another was.
     wallOut->flush();
+    if (!*wallOut && exitCode == 0) {
+        *wallErr << "veltor-wall: the command's output could not be written to standard output\n";
+        exitCode = 1;
+    }
 }
 
 // The PC's colours on an ANSI terminal: SGR colour numbers in the PC's order.

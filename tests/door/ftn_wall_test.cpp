@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -103,6 +105,51 @@ TEST_F(FtnWallTest, EachStoreWritesOnePacketWithItsOwnMsgid) {
     }
     EXPECT_EQ(msgids.size(), 2u);
     EXPECT_EQ(readFile("VELTOR.dat"), prefix + "same words\r\n" + prefix + "same words\r\n");
+}
+
+// A post killed half way leaves its hidden temporary packet in the spool;
+// the next post removes it once it is old enough that no writer can own it
+// (the spool may be shared by door directories with no lock in common).
+// Only files of exactly that shape go.
+TEST_F(FtnWallTest, APostRemovesOnlyStaleTemporaryPacketsFromTheSpool) {
+    ftnSettings.address = "21:1/101";
+    ftnSettings.spool = path("spool");
+    configure();
+    struct Entry {
+        const char* name;
+        int minutesOld;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".veltor-new-Ab12Cd", 120, true},
+        {".veltor-new-Xy34Zw", 0, false},     // a live writer's
+        {".veltor-new-Qr56St", 30, false},
+        {".veltor-new-Ab12C", 120, false},    // not the shape mkostemp makes
+        {".veltor-new-Ab12Cde", 120, false},
+        {".veltor-new-Ab-2Cd", 120, false},
+        {"veltor-new-Ab12Cd", 120, false},
+        {".veltor-new-Dir000", 120, false},   // a directory
+        {".veltor-new-Lnk000", 120, false},   // a link
+    };
+    writeFile("elsewhere", "not the door's");
+    for (const Entry& e : entries) {
+        std::string name = "spool/" + std::string(e.name);
+        std::string_view kind = std::string_view(e.name).substr(12);
+        if (kind == "Dir000") ASSERT_EQ(mkdir(path(name).c_str(), 0755), 0);
+        else if (kind == "Lnk000") ASSERT_EQ(symlink(path("elsewhere").c_str(), path(name).c_str()), 0);
+        else writeFile(name, "half a packet");
+        time_t when = time(nullptr) - e.minutesOld * 60;
+        timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << e.name;
+    }
+    storeAndPublish("after the crash");
+    for (const Entry& e : entries) {
+        bool gone = !fs::exists(fs::symlink_status(path("spool/" + std::string(e.name))));
+        EXPECT_EQ(gone, e.removed) << e.name;
+    }
+    std::vector<std::string> names = filesIn("spool");
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".pkt"); }), 1);
+    EXPECT_EQ(readFile("elsewhere"), "not the door's");
 }
 
 TEST_F(FtnWallTest, APostThatCannotBeWrittenKeepsTheLine) {

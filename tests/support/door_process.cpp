@@ -177,6 +177,17 @@ void DoorProcess::start() {
         childOut = childErr = output;
     }
 
+    if (!spec_.standardOutputFile.empty()) {
+        int output = open(spec_.standardOutputFile.c_str(), O_WRONLY | O_CLOEXEC);
+        if (output < 0) throw std::runtime_error("DoorProcess: can't open " + spec_.standardOutputFile);
+        if (stdoutRead_ >= 0) {
+            closeFd(stdoutRead_);
+            close(childOut);
+            stdoutOpen_ = false;
+        }
+        childOut = output;
+    }
+
     int callerRemote = -1;
     switch (spec_.caller) {
     case CallerLine::none:

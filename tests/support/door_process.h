@@ -55,6 +55,9 @@ struct DoorSpec {
     // Standard input /dev/null, standard output and error both appended to
     // this file (a host's log), as WWIV's socket modes start a door.
     std::string outputFile;
+    // Standard output alone opened for writing from this file (/dev/full:
+    // output that cannot be written); the other descriptors as set.
+    std::string standardOutputFile;
     // Standard error on the caller's line too (a stdio caller), as hosts
     // that start a door on a pty of their own do.
     bool stderrOnCallerLine = false;
