@@ -2,8 +2,9 @@
 // ports (the 8259 at 20h/21h, 8250 UARTs at 3F8h, 2F8h, 3E8h, 2E8h) and
 // software interrupts (the FOSSIL driver on 14h). Interrupts are delivered
 // at platform boundaries: a port access, enabling interrupts, a key check or
-// a wait moves bytes between the host lines and the device models and then
-// runs the handler of each raised, unmasked IRQ while the flag is set.
+// a wait runs the ports' service when it is due (the lines read, bytes
+// moved between them and the device models; every wait runs it) and then
+// the handler of each raised, unmasked IRQ while the flag is set.
 #pragma once
 
 #include <cstddef>

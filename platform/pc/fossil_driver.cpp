@@ -62,9 +62,9 @@ void takeFromLine(int port) {
     p.statusFor = noStatus;
 }
 
-// The one place where the transmit queue moves to the line: at the ports'
-// service without waiting, and where a function needs room or the queue
-// gone (waiting as `wait` says), and at the end.
+// The one routine that moves the transmit queue to the line. It runs at
+// the ports' service without waiting, where a function needs room or the
+// queue gone (waiting as `wait` says), and at the end.
 [[gnu::noinline]] void handToLine(int port, LineWait wait) {
     FossilPort& p = ports[port];
     if (p.transmitLength) {

@@ -72,7 +72,7 @@ void refreshModem(int index) {
     u.modemBits = bits;
 }
 
-// The one place where received bytes move from the line into the UART:
+// The one routine that moves received bytes from the line into the UART:
 // the line's next byte into an empty receive buffer, and the modem status
 // brought up to date with it. The ports' service does it for every UART
 // touched; between services a UART does it when it is first touched and
@@ -105,9 +105,9 @@ std::uint8_t pendingCause(const Uart& u) {
     return 0x01;
 }
 
-// The one place where the transmit queue moves to the line: at the ports'
-// service without waiting, at the idle point when the line has taken
-// nothing of a full queue (waiting for it), and at the end.
+// The one routine that moves the transmit queue to the line. It runs at
+// the ports' service without waiting, at the idle point when the line has
+// taken nothing of a full queue (waiting for it), and at the end.
 void handToLine(int index, LineWait wait) {
     Uart& u = uarts[index];
     if (u.transmitLength == 0) return;

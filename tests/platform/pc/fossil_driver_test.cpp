@@ -148,6 +148,30 @@ TEST_F(FossilDriverTest, ReadBlockGivesWhatHasArrivedUpToCx) {
     EXPECT_EQ(blockCall(0x18, segment, 0, 10).ax, 0) << "no wait";
 }
 
+// A function that reads the receive queue looks at the line itself: a byte
+// that has just reached the line is there for it without a status first.
+TEST_F(FossilDriverTest, ReadFunctionsSeeWhatJustReachedTheLine) {
+    call(0x04);
+    static std::uint8_t buffer[4];
+    std::uint16_t segment = memorySegmentOf(buffer, sizeof buffer);
+    struct Case {
+        const char* what;
+        char byte;
+        std::uint16_t (*read)(std::uint16_t segment);
+    } cases[] = {
+        {"peek ahead (0Ch)", 'p', [](std::uint16_t) { return call(0x0C).ax; }},
+        {"receive with wait (02h)", 'r', [](std::uint16_t) { return call(0x02).ax; }},
+        {"read block (18h)", 'b', [](std::uint16_t seg) {
+             return blockCall(0x18, seg, 0, sizeof buffer).ax == 1 ? std::uint16_t{buffer[0]} : std::uint16_t{0};
+         }},
+    };
+    for (const Case& c : cases) {
+        peerSends(std::string(1, c.byte));
+        EXPECT_EQ(c.read(segment), c.byte) << c.what;
+        call(0x0A);     // what a peek left behind
+    }
+}
+
 // A buffer the driver cannot reach moves nothing.
 TEST_F(FossilDriverTest, BlockOutsideMemoryOrPortMovesNothing) {
     call(0x04);
