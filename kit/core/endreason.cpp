@@ -6,6 +6,7 @@ namespace {
 
 std::string endReason;
 std::string endReasonAfterSignal;
+std::string noLineReason;
 bool lastMessageHeld = false;
 
 }  // namespace
@@ -18,7 +19,15 @@ void doorSetEndReason(std::string_view reason, std::string_view afterSignal) {
 void doorClearEndReason() {
     endReason.clear();
     endReasonAfterSignal.clear();
+    noLineReason.clear();
     lastMessageHeld = false;
+}
+
+void doorSetNoLineReason(std::string_view reason) { noLineReason = std::string(reason); }
+
+EndReason doorCarrierLostReason() {
+    if (noLineReason.empty()) return endCarrierLost;
+    return {noLineReason, noLineReason};
 }
 
 void doorHoldLastMessage() { lastMessageHeld = true; }

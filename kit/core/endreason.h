@@ -24,6 +24,12 @@ inline void doorSetEndReason(const EndReason& reason) { doorSetEndReason(reason.
 inline constexpr EndReason endCarrierLost{"carrier lost", "the carrier was lost"};
 inline constexpr EndReason endTimeOut{"time out", "the caller's time was up"};
 inline constexpr EndReason endInactivity{"inactivity", "the caller was inactive"};
+// A remote call whose port has no line ends at the first wait for a key,
+// for want of a carrier: when start-up knew why the port has none ("ERROR:
+// COM5 is not a port: ..."), that is the reason the log gets. The reason
+// for a carrier loss: that one, else endCarrierLost.
+void doorSetNoLineReason(std::string_view reason);
+EndReason doorCarrierLostReason();
 // The reason the exit handler reports: a run-time error ("error 2 file not
 // found") or a signal ("signal SIGTERM", with the reason given before it in
 // brackets) that is ending the program, else the last reason given.

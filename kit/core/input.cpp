@@ -201,7 +201,7 @@ char waitKey() {
     if (watchInactivity) restartInactivityClock();
     for (;;) {
         if (!doorInfo.localMode && !carrierPresent()) {
-            doorSetEndReason(endCarrierLost);
+            doorSetEndReason(doorCarrierLostReason());
             consoleWriteLine("");
             consoleLogLine("*** No carrier, back to BBS ***");
             halt(0);

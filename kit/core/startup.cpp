@@ -72,21 +72,34 @@ void clearAndSetWindow() {
     consoleWindow(1, 1, consoleColumns, screenRows - 1);
 }
 
+// Why the port of a remote call has no line, as the sysop is told it ("" when
+// the door knows of nothing wrong).
+std::string portFault() {
+    unsigned port = doorInfo.comPort;
+    std::string com = "COM" + std::to_string(port);
+    if (port < 1 || port > portCount) {
+        return com + " is not a port: the door has COM1 to COM4" +
+               (configForceComGiven ? " (FORCECOM " + std::to_string(port) + " in " + configFileName.str() + ")"
+                                    : " (the drop file names it)") +
+               ".";
+    }
+    std::string problem = portsLineProblem(static_cast<int>(port) - 1);
+    return problem.empty() ? "" : com + " has no line: DOOR_" + com + " " + problem + ".";
+}
+
+// The call goes on and ends at its first key wait: its end line names the
+// set-up's fault, not a carrier that was never there.
+void noteNoLine(const std::string& fault) { doorSetNoLineReason("ERROR: " + fault); }
+
 // A remote call whose port did not open: the sysop is told what to mend.
 // Only a port that is there and whose line opened without a word leaves
 // the FOSSIL driver as the suspect.
 void reportPortNotOpened() {
-    unsigned port = doorInfo.comPort;
-    std::string com = "COM" + std::to_string(port);
-    std::string problem = port >= 1 && port <= portCount ? portsLineProblem(static_cast<int>(port) - 1) : "";
+    std::string fault = portFault();
     consoleWriteLine("");
-    if (port < 1 || port > portCount) {
-        consoleLogLine(com + " is not a port: the door has COM1 to COM4" +
-                       (configForceComGiven ? " (FORCECOM " + std::to_string(port) + " in " + configFileName.str() + ")"
-                                            : " (the drop file names it)") +
-                       ".");
-    } else if (!problem.empty()) {
-        consoleLogLine(com + " has no line: DOOR_" + com + " " + problem + ".");
+    if (!fault.empty()) {
+        consoleLogLine(fault);
+        noteNoLine(fault);
     } else if (doorInfo.fossilMode) {
         consoleLogLine("An error with the Fossil Driver as occured. Add INTERNAL");
         consoleLogLine("in the config file " + configFileName.str() + ".");
@@ -190,7 +203,15 @@ void doorStart(std::string_view configFile) {
     }
     consoleCallKnown(doorInfo.localMode);
 
-    if (!portOpened && !doorInfo.localMode) reportPortNotOpened();
+    if (!doorInfo.localMode) {
+        if (!portOpened) {
+            reportPortNotOpened();
+        } else if (std::string fault = portFault(); !fault.empty()) {
+            // The internal driver opens a port without a line (the host
+            // named the bad setting as it read it).
+            noteNoLine(fault);
+        }
+    }
 
     currentForeground = defaultForeground;
     currentBackground = defaultBackground;

@@ -97,6 +97,9 @@ TEST(EndReasons, OneLineOnStandardErrorForEachKindOfEnd) {
              waitForPrompt(door, true);
              door.hangUpCaller();
          }},
+        // The port has no line from the start: the end line says why.
+        {"veltor: node 3: ERROR: COM5 is not a port: the door has COM1 to COM4 (FORCECOM 5 in VELTOR.CFG).", 0, true,
+         config("BBSTYPE DOORSYS\r\nFORCECOM 5\r\n"), [](DoorProcess&) {}},
         {"veltor: node 3: help shown", 0, false, nothing,
          [](DoorProcess& door) {
              ASSERT_TRUE(door.waitForSysopText("- Press [Enter] -")) << door.sysopScreen().text();

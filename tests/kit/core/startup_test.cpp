@@ -6,6 +6,7 @@
 
 #include "kit/comm/port.h"
 #include "kit/core/endreason.h"
+#include "kit/core/input.h"
 #include "kit/core/kit_fixture.h"
 #include "platform/dos.h"
 #include "platform/system.h"
@@ -117,22 +118,31 @@ TEST_F(StartupTest, RemoteCallWithoutFossilWarnsAndGoesOn) {
     EXPECT_EQ(doorInfo.userFirstName, "MARY");
     EXPECT_EQ(doorInfo.userLastName, "ANNLEE");
     EXPECT_EQ(doorInfo.nodeNumber, 1);
+    // Nothing better known: the first key wait finds no carrier.
+    EXPECT_EQ(testRunUntilHalt([] { waitKey(); }), 0);
+    EXPECT_EQ(doorEndReason(), "carrier lost");
 }
 
 // A port that did not open for a reason the door knows is named with that
-// reason; the FOSSIL advice is only for a port whose line opened quietly.
+// reason, on the screen and in the end line when the first key wait finds
+// no carrier; the FOSSIL advice is only for a port whose line opened
+// quietly. The internal driver opens a port without a line: the host named
+// the bad setting as it read it, and the end line names it too.
 TEST_F(StartupTest, PortThatDidNotOpenIsNamedWithItsFault) {
     struct Case {
         const char* config;
         const char* doorCom1;
         const char* said;
+        bool portOpens;
     };
     const Case cases[] = {
         {"BBSTYPE DOORSYS\r\nFORCECOM 5\r\n", "none",
-         "COM5 is not a port: the door has COM1 to COM4 (FORCECOM 5 in VELTOR.CFG)."},
+         "COM5 is not a port: the door has COM1 to COM4 (FORCECOM 5 in VELTOR.CFG).", false},
         {"BBSTYPE DOORSYS\r\nFORCECOM 5\r\nINTERNAL\r\n", "none",
-         "COM5 is not a port: the door has COM1 to COM4 (FORCECOM 5 in VELTOR.CFG)."},
-        {"BBSTYPE DOORSYS\r\n", "stdio,telent", "COM1 has no line: DOOR_COM1 unknown option \"telent\"."},
+         "COM5 is not a port: the door has COM1 to COM4 (FORCECOM 5 in VELTOR.CFG).", false},
+        {"BBSTYPE DOORSYS\r\n", "stdio,telent", "COM1 has no line: DOOR_COM1 unknown option \"telent\".", false},
+        {"BBSTYPE DOORSYS\r\nINTERNAL\r\n", "stdio,telent", "COM1 has no line: DOOR_COM1 unknown option \"telent\".",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.config) + c.doorCom1);
@@ -144,10 +154,12 @@ TEST_F(StartupTest, PortThatDidNotOpenIsNamedWithItsFault) {
         restartLinesFromEnv();
         testSetParams({"/N0"});
         EXPECT_EQ(testRunUntilHalt([] { doorStart("VELTOR.CFG"); }), -1);
-        EXPECT_FALSE(portOpened);
+        EXPECT_EQ(portOpened, c.portOpens);
         std::string screen = screenText();
-        EXPECT_NE(screen.find(c.said), std::string::npos) << screen;
+        EXPECT_EQ(screen.find(c.said) != std::string::npos, !c.portOpens) << screen;
         EXPECT_EQ(screen.find("Add INTERNAL"), std::string::npos) << screen;
+        EXPECT_EQ(testRunUntilHalt([] { waitKey(); }), 0);
+        EXPECT_EQ(doorEndReason(), std::string("ERROR: ") + c.said);
     }
 }
 
