@@ -254,14 +254,7 @@ TEST_F(Reader, Door32AsHostsWriteIt) {
         configForceComGiven = false;
         writeFile("door32.sys", c.file);
         EXPECT_EQ(read(readDoor32Sys), -1);
-        EXPECT_FALSE(doorInfo.localMode);
-        EXPECT_EQ(doorInfo.comPort, 1);
-        EXPECT_EQ(doorInfo.baudRate, c.baudRate);
-        EXPECT_EQ(doorInfo.userFirstName, c.first);
-        EXPECT_EQ(doorInfo.userLastName, c.last);
-        EXPECT_EQ(doorInfo.securityLevel, c.security);
-        EXPECT_EQ(doorInfo.timeLeft, c.timeLeft);
-        EXPECT_EQ(doorInfo.graphicsMode, c.graphics);
+        expectCaller({1, false, c.baudRate, c.first, c.last, c.security, c.timeLeft, c.graphics});
         EXPECT_EQ(doorInfo.nodeNumber, c.node);
     }
 }
