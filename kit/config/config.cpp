@@ -218,15 +218,7 @@ bool configFtnKeyword(std::string_view line) {
     return false;
 }
 
-ConfigText configRest(std::string_view line) {
-    std::size_t i = firstWordStart(line);
-    std::size_t end = line.find(' ', i);
-    if (end == std::string_view::npos) return {};
-    std::string_view rest = line.substr(end);
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-    return ConfigText(rest);
-}
+ConfigText configRest(std::string_view line) { return ConfigText(configWholeRest(line)); }
 
 void readConfigFile(std::string_view fileName) {
     setDefaults();
