@@ -67,7 +67,9 @@ TEST(FtnAddress, ParsedAndWritten) {
     for (const Case& c : cases) {
         FtnAddress a;
         EXPECT_EQ(ftnParseAddress(c.text, a), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(ftnAddressText(a), c.written) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(ftnAddressText(a), c.written) << c.text;
+        }
     }
 }
 
@@ -150,7 +152,9 @@ TEST(FtnPacketWriter, FieldsAtTheirLimits) {
         EXPECT_EQ(p.substr(26, 8), c.passwordField);
         std::size_t origin = s[4].find(" * Origin: ");
         std::size_t end = s[4].find('\r', origin);
-        if (c.origin) EXPECT_EQ(end - origin, c.origin) << c.board;
+        if (c.origin) {
+            EXPECT_EQ(end - origin, c.origin) << c.board;
+        }
         EXPECT_EQ(s[4].find('\n'), std::string::npos);
     }
 }
@@ -306,7 +310,9 @@ TEST(FtnMessageReader, TableOfMessages) {
         FtnNetLine line;
         std::string why;
         ASSERT_EQ(ftnReadOneliner(c.message, 2'000'000'000, line, why), c.verdict) << c.message.text.substr(0, 60);
-        if (c.verdict == FtnVerdict::bad) EXPECT_FALSE(why.empty());
+        if (c.verdict == FtnVerdict::bad) {
+            EXPECT_FALSE(why.empty());
+        }
         if (c.verdict != FtnVerdict::oneliner) continue;
         EXPECT_EQ(line.author, c.author);
         EXPECT_EQ(line.board, c.board);
@@ -505,7 +511,9 @@ TEST(FtnStoredReader, TableOfMessageFiles) {
         if (!c.ok) continue;
         FtnNetLine line;
         ASSERT_EQ(ftnReadOneliner(m, 2'000'000'000, line, why), c.verdict);
-        if (c.verdict == FtnVerdict::oneliner) EXPECT_EQ(line.text, c.text);
+        if (c.verdict == FtnVerdict::oneliner) {
+            EXPECT_EQ(line.text, c.text);
+        }
     }
     EXPECT_EQ(ftnStoredMessageNumber("12.msg"), 12u);
     EXPECT_EQ(ftnStoredMessageNumber("7.MSG"), 7u);
